@@ -1,0 +1,15 @@
+// The output channel and the diagnostics. Everything on standard output passes through
+// print_out unless its caller has already put it in final form.
+#pragma once
+
+#include "runtime/strings.h"
+
+String escape_html(String s);
+void print_out(String s);
+void report(String label, String message);
+void warning(String message);
+void error(String message);
+[[noreturn]] void fatal(String message);
+
+// The normal end of a run: output that could not be written is a failure, not a success.
+[[noreturn]] void finish(int status);

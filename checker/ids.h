@@ -1,0 +1,24 @@
+// The identifier table: every name defined or referred to, in order of first appearance.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/arrays.h"
+#include "runtime/records.h"
+#include "runtime/strings.h"
+
+struct Id_record : Record_header {
+  String name;
+  bool defined;
+  std::int32_t line;   // of the defining rule's name; 0 while undefined
+  std::int32_t index;  // number of the defining rule; 0 for a name no rule defines
+  std::int32_t uses;
+};
+using Id = Id_record*;
+
+extern Array<Id> ids;
+
+// Empties the table and its index.
+void reset_ids();
+Id add_id(String name, bool is_definition);
+void ids_report();

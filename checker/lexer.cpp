@@ -1,0 +1,252 @@
+// The lexer reads one character ahead: it always stops with ch on the first character
+// after the symbol, so every diagnostic it issues points just past what it is about.
+#include "checker/lexer.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "checker/diagnostics.h"
+#include "checker/reader.h"
+#include "runtime/match.h"
+
+int sym = sym_eof;
+String sym_text;
+
+namespace {
+bool warned_guessed_style = false;
+bool warned_def_symbol = false;
+bool warned_dot_terminator = false;
+bool angle_id_style = false;  // also the once-only flag of the "<SOME ID>" warning
+
+std::string scratch;  // a symbol's text is gathered here and made a string once
+
+// The identifier classes stay defined by their patterns; each byte is classified once.
+enum : std::uint8_t { ident_start = 1, ident_char = 2, angle_char = 4 };
+const std::array<std::uint8_t, 256>& char_class() {
+  static const auto table = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      String c = one_byte_string(static_cast<unsigned char>(b));
+      if (match(c, "[a-zA-Z_]"_s)) t[static_cast<std::size_t>(b)] |= ident_start;
+      if (match(c, "[a-zA-Z0-9_]"_s)) t[static_cast<std::size_t>(b)] |= ident_char;
+      if (match(c, "[\\-a-zA-Z0-9_ ]"_s)) t[static_cast<std::size_t>(b)] |= angle_char;
+    }
+    return t;
+  }();
+  return table;
+}
+
+// the current character as an unsigned byte, -1 at end of file
+int cur() { return ch.is_nil() ? -1 : ch.byte(0); }
+bool in_class(std::uint8_t cls) { return !ch.is_nil() && (char_class()[ch.byte(0)] & cls); }
+
+String scratch_string() { return make_string(scratch.data(), static_cast<std::int32_t>(scratch.size())); }
+
+// word = letter_or_underscore { letter_digit_or_underscore }
+void read_word() {
+  scratch.assign(1, static_cast<char>(ch.byte(0)));
+  read_ch();
+  while (in_class(ident_char)) {
+    scratch.push_back(static_cast<char>(ch.byte(0)));
+    read_ch();
+  }
+  if (angle_id_style) {
+    if (!warned_guessed_style) {
+      warned_guessed_style = true;
+      warning("guessed usage of the syntax style <ID> for IDs and STRING for literal strings -- trying to continue anyway"_s);
+    }
+    scratch.insert(scratch.begin(), '"');
+    scratch.push_back('"');
+    sym_text = scratch_string();
+    sym = sym_string;
+    return;
+  }
+  sym_text = scratch_string();
+  sym = sym_ident;
+}
+
+// angle_ident = "<" { letter | digit | "_" | "-" | " " } ">"
+void read_angle_ident() {
+  scratch.clear();
+  read_ch();
+  while (in_class(angle_char)) {
+    char c = static_cast<char>(ch.byte(0));
+    scratch.push_back(c == ' ' || c == '-' ? '_' : c);
+    read_ch();
+  }
+  if (cur() != '>') fatal("invalid char in <identifier>"_s);
+  sym_text = scratch_string();  // "<>" gives the empty name, not NIL
+  if (!angle_id_style) {
+    angle_id_style = true;
+    warning("invalid identifier syntax `<SOME ID>' -- please use `SOME_ID' instead"_s);
+  }
+  read_ch();
+  sym = sym_ident;
+}
+
+// ":=" or "::=", both taken for "="
+void read_def_symbol() {
+  read_ch();
+  String form;
+  if (cur() == '=') {
+    form = ":="_s;
+  } else if (cur() == ':') {
+    read_ch();
+    if (cur() != '=') fatal("invalid character or symbol"_s);
+    form = "::="_s;
+  } else {
+    fatal("invalid character or symbol"_s);
+  }
+  warn_def_symbol(form);
+  read_ch();
+  sym = sym_equal;
+}
+
+// ".." is the range separator; a single "." ends a rule and leaves the next character alone
+void read_dot() {
+  read_ch();
+  if (cur() == '.') {
+    read_ch();
+    sym = sym_range;
+    return;
+  }
+  if (!warned_dot_terminator) {
+    warned_dot_terminator = true;
+    warning("invalid rule terminator `.' -- please use `;' instead"_s);
+  }
+  sym = sym_semicolon;
+}
+
+void read_control_char() {
+  static const char hex_digits[] = "0123456789ABCDEF";
+  unsigned char b = ch.byte(0);
+  error("unexpected control char -- trying to continue anyway"_s);
+  // the symbol's text names the byte, so a later print shows a valid literal
+  const char text[] = {'"', '\\', 'x', hex_digits[b >> 4], hex_digits[b & 15], '"'};
+  sym_text = make_string(text, sizeof text);
+  read_ch();
+  sym = sym_string;
+}
+
+// the run of characters above the space, taken as one literal so that scanning goes on
+void read_unexpected() {
+  error(concat("unexpected character `"_s, ch, "' -- trying to continue anyway"_s));
+  scratch.assign(1, '"');
+  scratch.push_back(static_cast<char>(ch.byte(0)));
+  read_ch();
+  while (cur() > ' ') {
+    scratch.push_back(static_cast<char>(ch.byte(0)));
+    read_ch();
+  }
+  scratch.push_back('"');
+  sym_text = scratch_string();
+  sym = sym_string;
+}
+
+void single(int s) {
+  read_ch();
+  sym = s;
+}
+}  // namespace
+
+void read_sym() {
+  for (;;) {  // blanks and comments; a comment runs to the end of its line
+    int c = cur();
+    if (c == '#') {
+      while (cur() != '\n' && cur() != -1) read_ch();
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      read_ch();
+    } else {
+      break;
+    }
+  }
+  int c = cur();
+  if (c == -1) {
+    sym = sym_eof;
+    return;
+  }
+  if (char_class()[static_cast<std::size_t>(c)] & ident_start) return read_word();
+  switch (c) {
+  case '<': return read_angle_ident();
+  case '=': return single(sym_equal);
+  case ':': return read_def_symbol();
+  case '|': return single(sym_bar);
+  case '{': return single(sym_lbrace);
+  case '}': return single(sym_rbrace);
+  case '[': return single(sym_lbracket);
+  case ']': return single(sym_rbracket);
+  case '(': return single(sym_lparen);
+  case ')': return single(sym_rparen);
+  case ';': return single(sym_semicolon);
+  case '"':
+    sym_text = read_lit_string();
+    sym = sym_string;
+    return;
+  case '.': return read_dot();
+  default:
+    if (c <= ' ') return read_control_char();
+    return read_unexpected();
+  }
+}
+
+// string = '"' { char | escape } '"' ; escapes are checked, never decoded
+String read_lit_string() {
+  scratch.assign(1, '"');
+  read_ch();
+  for (;;) {
+    int c = cur();
+    if (c == -1) fatal("unclosed literal string"_s);
+    if (c == '"') {
+      read_ch();
+      if (scratch.size() == 1) fatal("invalid empty string"_s);
+      scratch.push_back('"');
+      return scratch_string();
+    }
+    if (c == '\\') {
+      scratch.push_back('\\');
+      read_ch();
+      switch (cur()) {
+      case '"': case '\\': case 'a': case 'b': case 'n': case 'r': case 't':
+        scratch.push_back(static_cast<char>(ch.byte(0)));
+        read_ch();
+        break;
+      case 'x':
+        scratch.push_back('x');
+        for (int digit = 0; digit < 2; ++digit) {  // exactly two hexadecimal digits
+          read_ch();
+          hex(ch);
+          scratch.push_back(static_cast<char>(ch.byte(0)));
+        }
+        read_ch();
+        break;
+      default:
+        fatal(concat("invalid escape sequence \"\\"_s, ch, "\""_s));
+      }
+      continue;
+    }
+    if (c < ' ' || c == 127) {
+      error(concat("invalid control character code "_s, int_to_string(c),
+                   " in literal string -- possible unclosed string"_s));
+      read_ch();
+      scratch.push_back('"');
+      return scratch_string();
+    }
+    scratch.push_back(static_cast<char>(c));
+    read_ch();
+  }
+}
+
+int hex(String c) {
+  int b = c.is_nil() ? -1 : c.byte(0);
+  if (b >= '0' && b <= '9') return string_to_int(c);
+  if (b >= 'A' && b <= 'F') return b - 'A' + 10;
+  if (b >= 'a' && b <= 'f') return b - 'a' + 10;
+  fatal(concat("invalid hexadecimal digit `"_s, c, "'"_s));
+}
+
+void warn_def_symbol(String form) {
+  if (warned_def_symbol) return;
+  warned_def_symbol = true;
+  warning(concat("invalid `"_s, form, "' symbol -- please use `=' instead"_s));
+}

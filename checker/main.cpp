@@ -1,0 +1,31 @@
+// The entry point and the run sequence: parse, then report, sort and print, each only
+// when asked for and always in this order, whatever the order of the options.
+#include <cstdio>
+
+#include "checker/diagnostics.h"
+#include "checker/ids.h"
+#include "checker/options.h"
+#include "checker/parser.h"
+#include "checker/printing.h"
+#include "runtime/args.h"
+
+namespace {
+int synlint_main() {
+  process_command_line();
+  reset_ids();
+  decls = nullptr;
+  read_decls(file_name);
+  if (opt_report) ids_report();
+  if (opt_sort) sort_decls(decls);
+  if (opt_print_text) print_as_text(decls);
+  if (opt_print_html) print_as_html(decls);
+  return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  static char stdout_buffer[1 << 16];
+  std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+  set_command_line(argc, argv);
+  finish(synlint_main());
+}

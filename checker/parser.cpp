@@ -1,0 +1,135 @@
+// Recursive descent with one symbol of look-ahead. Diagnostics come at the reader's
+// position when a test fails, one character past the symbol that failed it.
+#include "checker/parser.h"
+
+#include "checker/diagnostics.h"
+#include "checker/lexer.h"
+#include "checker/reader.h"
+#include "checker/sites.h"
+
+Array<Decl> decls = nullptr;
+
+namespace {
+int open_constructs = 0;
+
+struct Nesting_guard {  // each open "(", "[" or "{" costs C++ frames; no input may exhaust the stack
+  Nesting_guard() {
+    if (open_constructs == max_nesting) fatal("expression nested too deeply (more than 1000 levels)"_s);
+    ++open_constructs;
+  }
+  Nesting_guard(const Nesting_guard&) = delete;
+  Nesting_guard& operator=(const Nesting_guard&) = delete;
+  ~Nesting_guard() { --open_constructs; }
+};
+
+Expr new_expr(Expr_kind kind) {
+  Expr e = new_record<Expr_record>();
+  e->kind = kind;
+  return e;
+}
+
+// "(" expression ")": no node of its own, the inner expression stands for itself
+Expr read_group() {
+  Nesting_guard guard;
+  read_sym();
+  Expr e = read_expr();
+  if (sym != sym_rparen) fatal("expected `)'"_s);
+  read_sym();
+  return e;
+}
+
+// "[" expression "]" or "{" expression "}"
+Expr read_enclosed(Expr_kind kind, int closing, String message) {
+  Nesting_guard guard;
+  Expr e = new_expr(kind);
+  read_sym();
+  e->sub = read_expr();
+  if (sym != closing) fatal(message);
+  read_sym();
+  return e;
+}
+
+// string [ ".." string ]
+Expr read_literal() {
+  Expr e = new_expr(literal);
+  e->text = sym_text;
+  read_sym();
+  if (sym == sym_range) {
+    read_sym();
+    if (sym != sym_string) fatal("expected string after range separator"_s);
+    e->text = concat(e->text, ".."_s, sym_text);
+    read_sym();
+  }
+  return e;
+}
+}  // namespace
+
+// factor = identifier | string [ ".." string ] | "(" expression ")" | "[" expression "]" | "{" expression "}" ;
+Expr read_factor() {
+  switch (sym) {
+  case sym_lparen: return read_group();
+  case sym_lbracket: return read_enclosed(option, sym_rbracket, "expected `]'"_s);
+  case sym_lbrace: return read_enclosed(repeat, sym_rbrace, "expected `}'"_s);
+  case sym_string: return read_literal();
+  case sym_ident: {
+    Expr e = new_expr(ref);
+    e->id = add_id(sym_text, false);  // before read_sym: the line recorded is the identifier's own
+    read_sym();
+    return e;
+  }
+  default: return nullptr;  // cannot begin a factor; sym is left for the caller
+  }
+}
+
+// term = factor { factor } ;
+Expr read_termin() {
+  Expr f = read_factor();
+  if (!f) fatal("expected factor"_s);
+  Expr g = read_factor();
+  if (!g) return f;  // one factor is the factor itself
+  Expr s = new_expr(sequence);
+  array_append(&s->items, f, at(termin_put));
+  array_append(&s->items, g, at(termin_put));
+  while (Expr h = read_factor()) array_append(&s->items, h, at(termin_put));
+  return s;
+}
+
+// expression = term { "|" term } ;
+Expr read_expr() {
+  Expr t = read_termin();
+  if (sym != sym_bar) return t;  // one term is the term itself
+  Expr c = new_expr(choice);
+  array_append(&c->items, t, at(expr_put));
+  while (sym == sym_bar) {
+    read_sym();
+    array_append(&c->items, read_termin(), at(expr_put));
+  }
+  return c;
+}
+
+// rule = identifier "=" expression ";" ;
+Decl read_decl() {
+  if (sym != sym_ident) fatal("expected rule name"_s);
+  Decl d = new_record<Decl_record>();
+  d->id = add_id(sym_text, true);  // a second definition ends the run here
+  read_sym();
+  if (sym != sym_equal) fatal("expected `='"_s);
+  read_sym();
+  d->expr = read_expr();
+  if (sym != sym_semicolon) error("unexpected symbol -- check possible missing `;' in the rule above"_s);
+  read_sym();  // whatever stands where ";" belongs is consumed: always progress
+  return d;
+}
+
+// grammar = { rule } ;
+void read_decls(String name) {
+  open_source(name);
+  read_sym();
+  std::int32_t count = 0;
+  while (sym != sym_eof) {
+    Decl d = read_decl();
+    ++count;
+    d->id->index = count;
+    array_append(&decls, d, at(decls_put));
+  }
+}

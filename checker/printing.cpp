@@ -1,0 +1,110 @@
+// The prints put a blank before every piece, drop comments, and parenthesise only a
+// choice that stands inside a sequence. Pieces written through print_out change when
+// HTML mode is on; the rest is written as it stands.
+#include "checker/printing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "checker/diagnostics.h"
+#include "checker/options.h"
+#include "checker/sites.h"
+
+namespace {
+[[noreturn]] void internal_error() {
+  std::fflush(stdout);
+  write_stderr("internal error (1)\n"_s);
+  std::exit(1);
+}
+
+void write_index(std::int32_t p) {
+  if (opt_print_index) write_stdout(concat(int_to_string(p), ". "_s));
+}
+
+void print_text_expr(Expr e);
+void print_html_expr(Expr e);
+
+// sequence and choice are the same walk in both prints
+template <void (*print_expr)(Expr)>
+void print_items(Expr e, Synlint_site site) {
+  for (std::int32_t i = 0; i < array_count(e->items); ++i) {
+    Expr item = array_get(e->items, i, at(site));
+    if (e->kind == choice) {
+      if (i > 0) write_stdout(" |"_s);
+      print_expr(item);
+    } else if (item->kind == choice) {
+      write_stdout(" ("_s);
+      print_expr(item);
+      write_stdout(" )"_s);
+    } else {
+      print_expr(item);
+    }
+  }
+}
+
+void print_text_expr(Expr e) {
+  switch (e->kind) {
+  case ref:
+    print_out(concat(" "_s, e->id->name));
+    if (opt_print_index) write_stdout(e->id->index == 0 ? "_?"_s : concat("_"_s, int_to_string(e->id->index)));
+    break;
+  case literal: write_stdout(concat(" "_s, e->text)); break;
+  case repeat: write_stdout(" {"_s); print_text_expr(e->sub); write_stdout(" }"_s); break;
+  case option: write_stdout(" ["_s); print_text_expr(e->sub); write_stdout(" ]"_s); break;
+  case sequence:
+  case choice: print_items<print_text_expr>(e, expr_text_get); break;
+  default: internal_error();
+  }
+}
+
+void print_html_expr(Expr e) {
+  switch (e->kind) {
+  case ref:
+    write_stdout(concat(" <i>"_s, e->id->name, "</i>"_s));
+    if (opt_print_index)
+      write_stdout(e->id->index == 0 ? "<sub>?</sub>"_s : concat("<sub>"_s, int_to_string(e->id->index), "</sub>"_s));
+    break;
+  case literal: write_stdout(concat(" <code><b>"_s, escape_html(e->text), "</b></code>"_s)); break;
+  case repeat: write_stdout(" {"_s); print_html_expr(e->sub); write_stdout(" }"_s); break;
+  case option: write_stdout(" ["_s); print_html_expr(e->sub); write_stdout(" ]"_s); break;
+  case sequence:
+  case choice: print_items<print_html_expr>(e, expr_html_get); break;
+  default: internal_error();
+  }
+}
+}  // namespace
+
+// Names are pairwise distinct, so any correct sort gives the exchange sort's order.
+void sort_decls(Array<Decl> list) {
+  std::int32_t n = array_count(list);
+  if (n == 0) return;
+  if (n > 1) {
+    array_get(list, n - 1, at(sort_get));  // the storage below is checked once, not per comparison
+    std::sort(list->storage, list->storage + n,
+              [](Decl a, Decl b) { return compare(a->id->name, b->id->name) < 0; });
+  }
+  for (std::int32_t i = 0; i < n; ++i) array_get(list, i, at(sort_get))->id->index = i + 1;
+}
+
+void print_as_text(Array<Decl> list) {
+  for (std::int32_t i = 0; i < array_count(list); ++i) {
+    Decl d = array_get(list, i, at(text_get));
+    write_index(i + 1);
+    write_stdout(d->id->name);
+    write_stdout(" = "_s);
+    print_text_expr(d->expr);
+    print_out(" ;\n"_s);
+  }
+}
+
+void print_as_html(Array<Decl> list) {
+  for (std::int32_t i = 0; i < array_count(list); ++i) {
+    Decl d = array_get(list, i, at(html_get));
+    write_index(i + 1);
+    write_stdout(d->id->name);
+    write_stdout(" = "_s);
+    print_html_expr(d->expr);
+    write_stdout(" ;<br>\n"_s);
+  }
+}

@@ -1,0 +1,71 @@
+// The source reader. A line is read once through the file library and then indexed;
+// every line, the last one included, ends with one "\n" character.
+#include "checker/reader.h"
+
+#include "checker/diagnostics.h"
+#include "checker/options.h"
+#include "checker/sites.h"
+#include "io/io.h"
+
+String ch;
+int line_no = 1, col = 1;
+String line_text;
+
+namespace {
+File src_file = nullptr;
+std::int32_t line_pos = 0;  // next index to deliver; length + 1 once the line end is out
+}  // namespace
+
+void open_source(String name) {
+  error_code = 0;
+  Open(true, src_file, name, "r"_s);
+  if (error_code != 0) fatal_report(at(open_grammar), error_message);
+  line_no = 1;
+  col = 1;
+  error_code = 0;
+  line_text = ReadLine(true, src_file);
+  if (error_code != 0) fatal_report(at(read_first_line), error_message);
+  ch = NIL;
+  if (opt_print_source) print_source_line();
+  read_ch();
+}
+
+void read_ch() {
+  if (!ch.is_nil()) {
+    switch (ch.byte(0)) {
+    case '\t': col += tab_size; break;  // a tab jumps a fixed width wherever it stands
+    case '\n': ++line_no; col = 1; break;
+    default: ++col; break;
+    }
+  }
+  if (line_text.is_nil()) {
+    ch = NIL;
+    return;
+  }
+  std::int32_t n = line_text.length();
+  if (line_pos < n) {
+    ch = one_byte_string(line_text.byte(line_pos++));
+    return;
+  }
+  if (line_pos == n) {
+    ch = "\n"_s;
+    ++line_pos;
+    return;
+  }
+  error_code = 0;
+  line_text = ReadLine(true, src_file);
+  if (error_code != 0) fatal_report(at(read_next_line), error_message);
+  if (line_text.is_nil())
+    ch = NIL;
+  else
+    ch = line_text.length() == 0 ? "\n"_s : one_byte_string(line_text.byte(0));
+  line_pos = 1;
+  if (opt_print_source && !line_text.is_nil()) print_source_line();
+}
+
+void print_source_line() {
+  print_out(int_to_string(line_no));
+  print_out(":\t"_s);
+  print_out(line_text);
+  print_out("\n"_s);
+}

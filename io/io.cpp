@@ -1,0 +1,177 @@
+// The io library. Reads of a buffered file go through its stdio stream one call per
+// request; the line reader asks for one byte at a time and relies on the stream's
+// buffering for large system reads. The process is single-threaded, so the unlocked
+// stdio calls are safe.
+#include "io/io.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "io/buffer.h"
+#include "runtime/failure.h"
+
+namespace {
+enum Io_site : int {
+  open_bad_path, open_unknown_flag, open_no_access, open_system, open_stream,
+  read_nil, read_write_only, read_closed, read_negative, read_unbuffered, read_stream_error,
+  read_no_condition, read_short_error,
+  readline_nil, readline_write_only, readline_closed, readline_inner,
+  io_site_count
+};
+constexpr Site io_sites[] = {
+    {"Open", 64},      {"Open", 93},      {"Open", 99},      {"Open", 111},     {"Open", 146},
+    {"Read", 256},     {"Read", 260},     {"Read", 264},     {"Read", 268},     {"Read", 281},
+    {"Read", 296},     {"Read", 299},     {"Read", 304},
+    {"ReadLine", 323}, {"ReadLine", 327}, {"ReadLine", 331}, {"ReadLine", 339},
+};
+static_assert(std::size(io_sites) == io_site_count);
+constexpr Site_table io_table{"io", io_sites};
+
+Site_ref at(Io_site s) { return {&io_table, s}; }
+
+Buffer* line_buffer = nullptr;  // shared by every ReadLine; only grows
+
+// The refusals common to Read and ReadLine; true when the file may be read.
+bool readable(bool trap, File file, Io_site nil_site) {
+  int offset = nil_site - read_nil;  // the three sites stand in the same order for both
+  if (!file) {
+    library_error(trap, at(static_cast<Io_site>(read_nil + offset)), EINVAL, "NIL file"_s);
+    return false;
+  }
+  if (!(file->access & access_read)) {
+    library_error(trap, at(static_cast<Io_site>(read_write_only + offset)), EINVAL, "file open in write mode"_s);
+    return false;
+  }
+  if (file->fd == -1) {
+    library_error(trap, at(static_cast<Io_site>(read_closed + offset)), EINVAL, "file just closed"_s);
+    return false;
+  }
+  return true;
+}
+
+[[gnu::cold]] String stream_failure(bool trap, Io_site site, int saved_errno) {
+  library_error(trap, at(site), saved_errno, error_text());
+  return NIL;
+}
+}  // namespace
+
+void Open(bool trap, File& file, String path, String mode) {
+  file = nullptr;
+  if (has_nul(path)) {
+    library_error(trap, at(open_bad_path), EINVAL, concat(quote(path), ": pathfile NIL or containing a NUL character"_s));
+    return;
+  }
+  std::int32_t access = 0, flags = 0;
+  bool unbuffered = false;
+  for (std::int32_t i = 0; i < mode.length(); ++i) {
+    switch (mode.byte(i)) {
+    case 'r': access |= access_read; break;
+    case 'w': access |= access_write; break;
+    case 'a': flags |= O_APPEND; break;
+    case 'c': flags |= O_CREAT; break;
+    case 'e': flags |= O_EXCL; break;
+    case 't': flags |= O_TRUNC; break;
+    case 'U': unbuffered = true; break;
+    case 'f': case 'n': case 's': case 'y': break;
+    default:
+      library_error(trap, at(open_unknown_flag), EINVAL, concat("unknown flag "_s, quote(one_byte_string(mode.byte(i)))));
+      return;
+    }
+  }
+  if (access == 0) {
+    library_error(trap, at(open_no_access), EINVAL, "required mode w, r or rw"_s);
+    return;
+  }
+  int system_access = access == access_read ? O_RDONLY : access == access_write ? O_WRONLY : O_RDWR;
+  std::string name(path.view());
+  int fd;
+  do {
+    fd = ::open(name.c_str(), system_access | flags, 0777);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int saved = errno;
+    String text = concat(quote(path), ": "_s, error_text());
+    library_error(trap, at(open_system), saved, text);
+    return;
+  }
+  File f = new_record<File_record>();
+  f->fd = fd;
+  f->unbuffered = true;
+  f->stream = nullptr;
+  f->access = access;
+  f->flags = flags;
+  file = f;
+  if (unbuffered) return;
+  const char* stream_mode = access == access_read    ? "r"
+                            : access == access_write ? ((flags & O_APPEND) ? "a" : "w")
+                                                     : ((flags & O_APPEND) ? "a+" : "r+");
+  std::FILE* stream = ::fdopen(fd, stream_mode);
+  if (!stream) {
+    int saved = errno;
+    file = nullptr;
+    String text = concat(path, ": "_s, error_text());
+    library_error(trap, at(open_stream), saved, text);
+    return;
+  }
+  f->unbuffered = false;
+  f->stream = stream;
+}
+
+String Read(bool trap, File file, std::int32_t max) {
+  if (!readable(trap, file, read_nil)) return NIL;
+  if (max < 0) {
+    library_error(trap, at(read_negative), EINVAL, "argument `max' must be positive or zero"_s);
+    return NIL;
+  }
+  if (max == 0) return NIL;
+  if (file->unbuffered) {
+    std::string bytes(static_cast<std::size_t>(max), '\0');
+    ssize_t n;
+    do {
+      n = ::read(file->fd, bytes.data(), static_cast<std::size_t>(max));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return stream_failure(trap, read_unbuffered, errno);
+    if (n == 0) return NIL;
+    return make_string(bytes.data(), static_cast<std::int32_t>(n));
+  }
+  if (max == 1) {  // the line reader's step: no block to fill
+    int c = getc_unlocked(file->stream);
+    if (c != EOF) [[likely]]
+      return one_byte_string(static_cast<unsigned char>(c));
+    int saved = errno;
+    if (feof_unlocked(file->stream)) return NIL;
+    if (ferror_unlocked(file->stream)) return stream_failure(trap, read_stream_error, saved);
+    fatal_report(at(read_no_condition), "unexpected condition: no more data, no EOF, no error"_s);
+  }
+  std::string bytes(static_cast<std::size_t>(max), '\0');
+  errno = 0;
+  std::size_t n = fread_unlocked(bytes.data(), 1, static_cast<std::size_t>(max), file->stream);
+  int saved = errno;
+  if (n == 0) {
+    if (feof_unlocked(file->stream)) return NIL;
+    if (ferror_unlocked(file->stream)) return stream_failure(trap, read_stream_error, saved);
+    fatal_report(at(read_no_condition), "unexpected condition: no more data, no EOF, no error"_s);
+  }
+  if (n < static_cast<std::size_t>(max) && ferror_unlocked(file->stream))
+    return stream_failure(trap, read_short_error, saved);
+  return make_string(bytes.data(), static_cast<std::int32_t>(n));
+}
+
+String ReadLine(bool trap, File file) {
+  if (!readable(trap, file, readline_nil)) return NIL;
+  Clear(&line_buffer);
+  for (;;) {
+    error_code = 0;
+    String b = Read(true, file, 1);
+    if (error_code != 0) [[unlikely]] {
+      String inner = error_message;
+      library_error(trap, at(readline_inner), error_code, inner);
+      return ToString(line_buffer);
+    }
+    if (b.is_nil()) return line_buffer->size == 0 ? NIL : ToString(line_buffer);
+    if (b.byte(0) == '\n') return ToString(line_buffer);
+    append_byte(line_buffer, static_cast<char>(b.byte(0)));
+  }
+}

@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+
+#include "tests/cli/cli_case.h"
+#include "tests/cli/run.h"
+
+void check_case(const Cli_case& c) {
+  std::string dir = scratch_dir(c.name);
+  if (c.grammar.data()) write_file(dir + "/g.ebnf", std::string(c.grammar));
+  Run_result r = run_program(synlint_binary(), c.args, dir);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.signal, c.signal);
+}
