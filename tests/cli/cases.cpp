@@ -81,11 +81,7 @@ const Cli_case checker_cases[] = {
             "IDs report:\nNUMBER: NOT DEFINED, used 1 times\n"},
 };
 
-class Command_line : public testing::TestWithParam<Cli_case> {};
-TEST_P(Command_line, Bytes) { check_case(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Cli, Command_line, testing::ValuesIn(command_line_cases));
-
-class Checker : public testing::TestWithParam<Cli_case> {};
-TEST_P(Checker, Bytes) { check_case(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Cli, Checker, testing::ValuesIn(checker_cases));
 }  // namespace
+
+CLI_TABLE(Command_line, command_line_cases);
+CLI_TABLE(Checker, checker_cases);

@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "tests/cli/cli_case.h"
 #include "tests/cli/run.h"
+
+std::string case_name(const Cli_case& c) {
+  std::string n = c.name;
+  for (char& ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+}
 
 void check_case(const Cli_case& c) {
   std::string dir = scratch_dir(c.name);

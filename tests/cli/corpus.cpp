@@ -46,8 +46,8 @@ TEST_P(Corpus, EndsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, Corpus, testing::ValuesIn(corpus_files()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string n = info.param;
+                         [](const testing::TestParamInfo<std::string>& param) {
+                           std::string n = param.param;
                            std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(c); }, '_');
                            return n;
                          });

@@ -45,9 +45,10 @@ TEST_P(Golden, Bytes) {
   EXPECT_EQ(r.status, fs::exists(base + ".status") ? std::stoi(read_file(base + ".status")) : 0);
 }
 
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Golden);
 INSTANTIATE_TEST_SUITE_P(Cli, Golden, testing::ValuesIn(golden_names()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string n = info.param;
+                         [](const testing::TestParamInfo<std::string>& param) {
+                           std::string n = param.param;
                            std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(c); }, '_');
                            return n;
                          });
