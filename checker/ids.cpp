@@ -3,18 +3,15 @@
 // order of first appearance that the report follows.
 #include "checker/ids.h"
 
-#include <string_view>
-#include <unordered_map>
-
 #include "checker/diagnostics.h"
+#include "checker/name_index.h"
 #include "checker/reader.h"
 #include "checker/sites.h"
 
 Array<Id> ids = nullptr;
 
 namespace {
-// keys view the entries' own names, which live until the process ends
-std::unordered_map<std::string_view, Id> id_index;
+Name_index<Id> id_index;  // keys view the entries' own names
 }  // namespace
 
 void reset_ids() {
@@ -23,9 +20,10 @@ void reset_ids() {
 }
 
 Id add_id(String name, bool is_definition) {
-  auto [slot, fresh] = id_index.try_emplace(name.view(), nullptr);
+  bool fresh;
+  Id& slot = id_index.slot(name.view(), fresh);
   if (!fresh) {
-    Id id = slot->second;
+    Id id = slot;
     if (!is_definition) {
       ++id->uses;
     } else if (!id->defined) {
@@ -41,7 +39,7 @@ Id add_id(String name, bool is_definition) {
   id->defined = is_definition;
   id->line = is_definition ? line_no : 0;
   id->uses = is_definition ? 0 : 1;
-  slot->second = id;
+  slot = id;
   array_append(&ids, id, at(add_id_put));
   return id;
 }

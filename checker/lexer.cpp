@@ -7,6 +7,7 @@
 #include <string>
 
 #include "checker/diagnostics.h"
+#include "checker/name_index.h"
 #include "checker/reader.h"
 #include "runtime/match.h"
 
@@ -19,50 +20,61 @@ bool warned_def_symbol = false;
 bool warned_dot_terminator = false;
 bool angle_id_style = false;  // also the once-only flag of the "<SOME ID>" warning
 
-std::string scratch;  // a symbol's text is gathered here and made a string once
+std::string scratch;  // a text that is not a plain slice of the line is gathered here
 
 // The identifier classes stay defined by their patterns; each byte is classified once.
 enum : std::uint8_t { ident_start = 1, ident_char = 2, angle_char = 4 };
-const std::array<std::uint8_t, 256>& char_class() {
-  static const auto table = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int b = 0; b < 256; ++b) {
-      String c = one_byte_string(static_cast<unsigned char>(b));
-      if (match(c, "[a-zA-Z_]"_s)) t[static_cast<std::size_t>(b)] |= ident_start;
-      if (match(c, "[a-zA-Z0-9_]"_s)) t[static_cast<std::size_t>(b)] |= ident_char;
-      if (match(c, "[\\-a-zA-Z0-9_ ]"_s)) t[static_cast<std::size_t>(b)] |= angle_char;
-    }
-    return t;
-  }();
-  return table;
+const std::array<std::uint8_t, 256> char_class = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    String c = one_byte_string(static_cast<unsigned char>(b));
+    if (match(c, "[a-zA-Z_]"_s)) t[static_cast<std::size_t>(b)] |= ident_start;
+    if (match(c, "[a-zA-Z0-9_]"_s)) t[static_cast<std::size_t>(b)] |= ident_char;
+    if (match(c, "[\\-a-zA-Z0-9_ ]"_s)) t[static_cast<std::size_t>(b)] |= angle_char;
+  }
+  return t;
+}();
+
+// Texts already made, by their bytes: a name or literal written again costs no allocation.
+Name_index<String> texts;
+
+String intern(std::string_view bytes) {
+  bool fresh;
+  String& slot = texts.slot(bytes, fresh);
+  if (fresh) {
+    slot = make_string(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    texts.keep_key(slot.view());  // the bytes looked up may be the scratch buffer
+  }
+  return slot;
 }
 
 // the current character as an unsigned byte, -1 at end of file
 int cur() { return ch.is_nil() ? -1 : ch.byte(0); }
-bool in_class(std::uint8_t cls) { return !ch.is_nil() && (char_class()[ch.byte(0)] & cls); }
+bool in_class(std::uint8_t cls) { return !ch.is_nil() && (char_class[ch.byte(0)] & cls); }
 
-String scratch_string() { return make_string(scratch.data(), static_cast<std::int32_t>(scratch.size())); }
+// the text of the line from index from up to ch
+std::string_view line_bytes(std::int32_t from) {
+  return {line_text.bytes() + from, static_cast<std::size_t>(ch_index() - from)};
+}
 
 // word = letter_or_underscore { letter_digit_or_underscore }
 void read_word() {
-  scratch.assign(1, static_cast<char>(ch.byte(0)));
+  std::int32_t from = ch_index();
   read_ch();
-  while (in_class(ident_char)) {
-    scratch.push_back(static_cast<char>(ch.byte(0)));
-    read_ch();
-  }
+  while (in_class(ident_char)) read_ch();
   if (angle_id_style) {
     if (!warned_guessed_style) {
       warned_guessed_style = true;
       warning("guessed usage of the syntax style <ID> for IDs and STRING for literal strings -- trying to continue anyway"_s);
     }
-    scratch.insert(scratch.begin(), '"');
+    scratch.assign(1, '"');
+    scratch.append(line_bytes(from));
     scratch.push_back('"');
-    sym_text = scratch_string();
+    sym_text = intern(scratch);
     sym = sym_string;
     return;
   }
-  sym_text = scratch_string();
+  sym_text = intern(line_bytes(from));
   sym = sym_ident;
 }
 
@@ -76,7 +88,7 @@ void read_angle_ident() {
     read_ch();
   }
   if (cur() != '>') fatal("invalid char in <identifier>"_s);
-  sym_text = scratch_string();  // "<>" gives the empty name, not NIL
+  sym_text = intern(scratch);  // "<>" gives the empty name, not NIL
   if (!angle_id_style) {
     angle_id_style = true;
     warning("invalid identifier syntax `<SOME ID>' -- please use `SOME_ID' instead"_s);
@@ -140,7 +152,7 @@ void read_unexpected() {
     read_ch();
   }
   scratch.push_back('"');
-  sym_text = scratch_string();
+  sym_text = intern(scratch);
   sym = sym_string;
 }
 
@@ -166,7 +178,7 @@ void read_sym() {
     sym = sym_eof;
     return;
   }
-  if (char_class()[static_cast<std::size_t>(c)] & ident_start) return read_word();
+  if (char_class[static_cast<std::size_t>(c)] & ident_start) return read_word();
   switch (c) {
   case '<': return read_angle_ident();
   case '=': return single(sym_equal);
@@ -190,33 +202,30 @@ void read_sym() {
   }
 }
 
-// string = '"' { char | escape } '"' ; escapes are checked, never decoded
+// string = '"' { char | escape } '"' ; escapes are checked, never decoded, so the text is
+// the slice of the line from the opening quote
 String read_lit_string() {
-  scratch.assign(1, '"');
+  std::int32_t from = ch_index();
   read_ch();
   for (;;) {
     int c = cur();
     if (c == -1) fatal("unclosed literal string"_s);
     if (c == '"') {
+      std::int32_t size = ch_index() - from;
       read_ch();
-      if (scratch.size() == 1) fatal("invalid empty string"_s);
-      scratch.push_back('"');
-      return scratch_string();
+      if (size == 1) fatal("invalid empty string"_s);
+      return intern({line_text.bytes() + from, static_cast<std::size_t>(size + 1)});
     }
     if (c == '\\') {
-      scratch.push_back('\\');
       read_ch();
       switch (cur()) {
       case '"': case '\\': case 'a': case 'b': case 'n': case 'r': case 't':
-        scratch.push_back(static_cast<char>(ch.byte(0)));
         read_ch();
         break;
       case 'x':
-        scratch.push_back('x');
         for (int digit = 0; digit < 2; ++digit) {  // exactly two hexadecimal digits
           read_ch();
           hex(ch);
-          scratch.push_back(static_cast<char>(ch.byte(0)));
         }
         read_ch();
         break;
@@ -228,11 +237,11 @@ String read_lit_string() {
     if (c < ' ' || c == 127) {
       error(concat("invalid control character code "_s, int_to_string(c),
                    " in literal string -- possible unclosed string"_s));
+      scratch.assign(line_bytes(from));
       read_ch();
       scratch.push_back('"');
-      return scratch_string();
+      return intern(scratch);
     }
-    scratch.push_back(static_cast<char>(c));
     read_ch();
   }
 }

@@ -13,7 +13,6 @@ String line_text;
 
 namespace {
 File src_file = nullptr;
-std::int32_t line_pos = 0;  // next index to deliver; length + 1 once the line end is out
 }  // namespace
 
 void open_source(String name) {
@@ -30,24 +29,15 @@ void open_source(String name) {
   read_ch();
 }
 
-void read_ch() {
-  if (!ch.is_nil()) {
-    switch (ch.byte(0)) {
-    case '\t': col += tab_size; break;  // a tab jumps a fixed width wherever it stands
-    case '\n': ++line_no; col = 1; break;
-    default: ++col; break;
-    }
-  }
+namespace reader_detail {
+std::int32_t line_pos = 0;
+
+void next_line_or_end() {
   if (line_text.is_nil()) {
     ch = NIL;
     return;
   }
-  std::int32_t n = line_text.length();
-  if (line_pos < n) {
-    ch = one_byte_string(line_text.byte(line_pos++));
-    return;
-  }
-  if (line_pos == n) {
+  if (line_pos == line_text.length()) {
     ch = "\n"_s;
     ++line_pos;
     return;
@@ -62,6 +52,7 @@ void read_ch() {
   line_pos = 1;
   if (opt_print_source && !line_text.is_nil()) print_source_line();
 }
+}  // namespace reader_detail
 
 void print_source_line() {
   print_out(int_to_string(line_no));

@@ -1,14 +1,44 @@
 // The source reader: the grammar file one character at a time, with line and column.
-// Only reader.cpp writes these; the lexer reads ch, the diagnostics the position and line.
+// Only reader.cpp and the inline step below write these; the lexer reads ch, the
+// diagnostics the position and line.
 #pragma once
+
+#include <cstdint>
 
 #include "runtime/strings.h"
 
 extern String ch;         // current character; "\n" at each line end, NIL at end of file
 extern int line_no, col;  // position of ch, both from 1
 extern String line_text;  // current line without its line end; NIL after the last line
+extern int tab_size;
 
-// Opens file_name, reads its first line and makes its first character current.
+// Opens the grammar file, reads its first line and makes its first character current.
 void open_source(String name);
-void read_ch();
 void print_source_line();
+
+namespace reader_detail {
+extern std::int32_t line_pos;  // next index to deliver; length + 1 once the line end is out
+void next_line_or_end();       // the step past a line end, the end of the file included
+}  // namespace reader_detail
+
+// Moves to the next character. Inline: it runs once per byte of the grammar.
+inline void read_ch() {
+  using reader_detail::line_pos;
+  if (!ch.is_nil()) {
+    switch (ch.byte(0)) {
+    case '\t': col += tab_size; break;  // a tab jumps a fixed width wherever it stands
+    case '\n': ++line_no; col = 1; break;
+    default: ++col; break;
+    }
+  }
+  if (!line_text.is_nil() && line_pos < line_text.length()) [[likely]] {
+    ch = one_byte_string(line_text.byte(line_pos++));
+    return;
+  }
+  reader_detail::next_line_or_end();
+}
+
+// The index of ch in line_text (its length when ch is the line end): symbols never span
+// lines, so the lexer takes a symbol's text as one slice of the line.
+inline std::int32_t ch_index() { return reader_detail::line_pos - 1; }
+

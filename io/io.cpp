@@ -52,8 +52,34 @@ bool readable(bool trap, File file, Io_site nil_site) {
 }
 
 [[gnu::cold]] String stream_failure(bool trap, Io_site site, int saved_errno) {
+  errno = saved_errno;
   library_error(trap, at(site), saved_errno, error_text());
   return NIL;
+}
+
+// a read of more than one byte, or any read of an unbuffered file
+String read_block(bool trap, File file, std::int32_t max) {
+  std::string bytes(static_cast<std::size_t>(max), '\0');
+  if (file->unbuffered) {
+    ssize_t n;
+    do {
+      n = ::read(file->fd, bytes.data(), static_cast<std::size_t>(max));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return stream_failure(trap, read_unbuffered, errno);
+    if (n == 0) return NIL;
+    return make_string(bytes.data(), static_cast<std::int32_t>(n));
+  }
+  errno = 0;
+  std::size_t n = fread_unlocked(bytes.data(), 1, static_cast<std::size_t>(max), file->stream);
+  int saved = errno;
+  if (n == 0) {
+    if (feof_unlocked(file->stream)) return NIL;
+    if (ferror_unlocked(file->stream)) return stream_failure(trap, read_stream_error, saved);
+    fatal_report(at(read_no_condition), "unexpected condition: no more data, no EOF, no error"_s);
+  }
+  if (n < static_cast<std::size_t>(max) && ferror_unlocked(file->stream))
+    return stream_failure(trap, read_short_error, saved);
+  return make_string(bytes.data(), static_cast<std::int32_t>(n));
 }
 }  // namespace
 
@@ -119,24 +145,12 @@ void Open(bool trap, File& file, String path, String mode) {
   f->stream = stream;
 }
 
-String Read(bool trap, File file, std::int32_t max) {
-  if (!readable(trap, file, read_nil)) return NIL;
-  if (max < 0) {
-    library_error(trap, at(read_negative), EINVAL, "argument `max' must be positive or zero"_s);
-    return NIL;
-  }
+namespace {
+// Read once its refusals have passed. ReadLine calls this for each byte: the file it has
+// already checked cannot turn NIL, write-only or closed between two bytes.
+inline String read_checked(bool trap, File file, std::int32_t max) {
   if (max == 0) return NIL;
-  if (file->unbuffered) {
-    std::string bytes(static_cast<std::size_t>(max), '\0');
-    ssize_t n;
-    do {
-      n = ::read(file->fd, bytes.data(), static_cast<std::size_t>(max));
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) return stream_failure(trap, read_unbuffered, errno);
-    if (n == 0) return NIL;
-    return make_string(bytes.data(), static_cast<std::int32_t>(n));
-  }
-  if (max == 1) {  // the line reader's step: no block to fill
+  if (max == 1 && !file->unbuffered) {  // the line reader's step: no block to fill
     int c = getc_unlocked(file->stream);
     if (c != EOF) [[likely]]
       return one_byte_string(static_cast<unsigned char>(c));
@@ -145,18 +159,17 @@ String Read(bool trap, File file, std::int32_t max) {
     if (ferror_unlocked(file->stream)) return stream_failure(trap, read_stream_error, saved);
     fatal_report(at(read_no_condition), "unexpected condition: no more data, no EOF, no error"_s);
   }
-  std::string bytes(static_cast<std::size_t>(max), '\0');
-  errno = 0;
-  std::size_t n = fread_unlocked(bytes.data(), 1, static_cast<std::size_t>(max), file->stream);
-  int saved = errno;
-  if (n == 0) {
-    if (feof_unlocked(file->stream)) return NIL;
-    if (ferror_unlocked(file->stream)) return stream_failure(trap, read_stream_error, saved);
-    fatal_report(at(read_no_condition), "unexpected condition: no more data, no EOF, no error"_s);
+  return read_block(trap, file, max);
+}
+}  // namespace
+
+String Read(bool trap, File file, std::int32_t max) {
+  if (!readable(trap, file, read_nil)) return NIL;
+  if (max < 0) {
+    library_error(trap, at(read_negative), EINVAL, "argument `max' must be positive or zero"_s);
+    return NIL;
   }
-  if (n < static_cast<std::size_t>(max) && ferror_unlocked(file->stream))
-    return stream_failure(trap, read_short_error, saved);
-  return make_string(bytes.data(), static_cast<std::int32_t>(n));
+  return read_checked(trap, file, max);
 }
 
 String ReadLine(bool trap, File file) {
@@ -164,7 +177,7 @@ String ReadLine(bool trap, File file) {
   Clear(&line_buffer);
   for (;;) {
     error_code = 0;
-    String b = Read(true, file, 1);
+    String b = read_checked(true, file, 1);
     if (error_code != 0) [[unlikely]] {
       String inner = error_message;
       library_error(trap, at(readline_inner), error_code, inner);

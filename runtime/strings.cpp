@@ -10,8 +10,9 @@
 #include "runtime/failure.h"
 #include "runtime/memory.h"
 
+String* one_byte_table = nullptr;
+
 namespace {
-String* one_byte_table = nullptr;  // 256 entries, made on the first one-byte request
 
 String new_string(std::int32_t n, char** bytes) {
   auto* object = static_cast<String_object*>(checked_alloc(sizeof(String_object) + static_cast<std::size_t>(n)));
@@ -22,7 +23,9 @@ String new_string(std::int32_t n, char** bytes) {
   return String(object);
 }
 
-String make_one_byte(unsigned char b) {
+}  // namespace
+
+String fill_one_byte(unsigned char b) {
   if (!one_byte_table) one_byte_table = static_cast<String*>(checked_alloc(256 * sizeof(String)));
   String& entry = one_byte_table[b];
   if (entry.is_nil()) {
@@ -31,12 +34,6 @@ String make_one_byte(unsigned char b) {
     bytes[0] = static_cast<char>(b);
   }
   return entry;
-}
-}  // namespace
-
-String one_byte_string(unsigned char b) {
-  if (one_byte_table && !one_byte_table[b].is_nil()) return one_byte_table[b];
-  return make_one_byte(b);
 }
 
 std::int32_t length(String s) { return s.length(); }

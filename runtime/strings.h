@@ -90,6 +90,15 @@ void write_stderr(String s);
 // false once a write or flush of standard output has failed; errno tells why
 bool flush_stdout();
 
-// The one-byte string of an unsigned byte value, without CHR's range check:
-// the lexer's and reader's per-character path.
-String one_byte_string(unsigned char b);
+// The one-byte table: made on the first one-byte request, each entry filled on the first
+// request for its byte.
+extern String* one_byte_table;
+String fill_one_byte(unsigned char b);
+
+// The one-byte string of an unsigned byte value, without CHR's range check: inline, since
+// the file library and the source reader ask for one per byte of the grammar.
+inline String one_byte_string(unsigned char b) {
+  if (one_byte_table && !one_byte_table[b].is_nil()) [[likely]]
+    return one_byte_table[b];
+  return fill_one_byte(b);
+}

@@ -1,0 +1,74 @@
+// An open-addressing hash index from a name's bytes to a value, for the lookups that run
+// once per identifier of the grammar. Keys view bytes that live until the process ends.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+template <class T>
+class Name_index {
+ public:
+  // The value slot for key, and whether it was just made (then it holds T{} and must be
+  // filled before the next call).
+  T& slot(std::string_view key, bool& fresh) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) grow();
+    std::uint32_t h = hash(key);
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (!s.occupied) {
+        s.occupied = true;
+        s.hash = h;
+        s.key = key;
+        ++used_;
+        last_fresh_ = i;
+        fresh = true;
+        return s.value;
+      }
+      if (s.hash == h && s.key.size() == key.size() && std::memcmp(s.key.data(), key.data(), key.size()) == 0) {
+        fresh = false;
+        return s.value;
+      }
+    }
+  }
+
+  // Re-points the key of the slot just made at bytes equal to it that last longer.
+  void keep_key(std::string_view key) { slots_[last_fresh_].key = key; }
+
+  void clear() {
+    slots_.clear();
+    used_ = 0;
+  }
+
+ private:
+  struct Slot {
+    std::string_view key;
+    std::uint32_t hash = 0;
+    bool occupied = false;
+    T value{};
+  };
+
+  static std::uint32_t hash(std::string_view key) {
+    std::uint32_t h = 2166136261u;  // FNV-1a: names are short
+    for (unsigned char c : key) h = (h ^ c) * 16777619u;
+    return h;
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    std::size_t mask = slots_.size() - 1;
+    for (Slot& s : old) {
+      if (!s.occupied) continue;
+      std::size_t i = s.hash & mask;
+      while (slots_[i].occupied) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  std::size_t last_fresh_ = 0;
+};
