@@ -49,8 +49,8 @@ String intern(std::string_view bytes) {
 }
 
 // the current character as an unsigned byte, -1 at end of file
-int cur() { return ch.is_nil() ? -1 : ch.byte(0); }
-bool in_class(std::uint8_t cls) { return !ch.is_nil() && (char_class[ch.byte(0)] & cls); }
+int cur() { return ch_byte(); }
+bool in_class(std::uint8_t cls) { return cur() >= 0 && (char_class[static_cast<std::size_t>(cur())] & cls); }
 
 // the text of the line from index from up to ch
 std::string_view line_bytes(std::int32_t from) {

@@ -50,10 +50,33 @@ class Name_index {
     T value{};
   };
 
+  // Eight bytes a step, mixed by multiplication; fixed-size loads only (overlapping at the
+  // end), since names are short and a variable-size copy would cost more than the hash.
   static std::uint32_t hash(std::string_view key) {
-    std::uint32_t h = 2166136261u;  // FNV-1a: names are short
-    for (unsigned char c : key) h = (h ^ c) * 16777619u;
-    return h;
+    const char* p = key.data();
+    std::size_t n = key.size();
+    std::uint64_t h = 0x9E3779B97F4A7C15u ^ n;
+    std::uint64_t w = 0;
+    if (n >= 8) {
+      for (; n > 8; p += 8, n -= 8) {
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9u;
+        h ^= h >> 31;
+      }
+      std::memcpy(&w, p + n - 8, 8);
+    } else if (n >= 4) {
+      std::uint32_t first, last;
+      std::memcpy(&first, p, 4);
+      std::memcpy(&last, p + n - 4, 4);
+      w = (std::uint64_t{first} << 32) | last;
+    } else if (n > 0) {
+      auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+      w = byte(0) << 16 | byte(n >> 1) << 8 | byte(n - 1);
+    }
+    h = (h ^ w) * 0x94D049BB133111EBu;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9u;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
   }
 
   void grow() {

@@ -15,6 +15,39 @@ namespace {
 File src_file = nullptr;
 }  // namespace
 
+namespace reader_detail {
+std::int32_t line_pos = 0;
+int ch_code = -1;
+std::int32_t line_length = 0;
+
+void set_ch(String c) {
+  ch = c;
+  ch_code = c.is_nil() ? -1 : c.byte(0);
+}
+
+void next_line_or_end() {
+  if (line_text.is_nil()) {
+    set_ch(NIL);
+    return;
+  }
+  if (line_pos == line_text.length()) {
+    set_ch("\n"_s);
+    ++line_pos;
+    return;
+  }
+  error_code = 0;
+  line_text = ReadLine(true, src_file);
+  if (error_code != 0) fatal_report(at(read_next_line), error_message);
+  line_length = line_text.length();
+  if (line_text.is_nil())
+    set_ch(NIL);
+  else
+    set_ch(line_text.length() == 0 ? "\n"_s : one_byte_string(line_text.byte(0)));
+  line_pos = 1;
+  if (opt_print_source && !line_text.is_nil()) print_source_line();
+}
+}  // namespace reader_detail
+
 void open_source(String name) {
   error_code = 0;
   Open(true, src_file, name, "r"_s);
@@ -24,35 +57,11 @@ void open_source(String name) {
   error_code = 0;
   line_text = ReadLine(true, src_file);
   if (error_code != 0) fatal_report(at(read_first_line), error_message);
-  ch = NIL;
+  reader_detail::line_length = line_text.length();
+  reader_detail::set_ch(NIL);
   if (opt_print_source) print_source_line();
   read_ch();
 }
-
-namespace reader_detail {
-std::int32_t line_pos = 0;
-
-void next_line_or_end() {
-  if (line_text.is_nil()) {
-    ch = NIL;
-    return;
-  }
-  if (line_pos == line_text.length()) {
-    ch = "\n"_s;
-    ++line_pos;
-    return;
-  }
-  error_code = 0;
-  line_text = ReadLine(true, src_file);
-  if (error_code != 0) fatal_report(at(read_next_line), error_message);
-  if (line_text.is_nil())
-    ch = NIL;
-  else
-    ch = line_text.length() == 0 ? "\n"_s : one_byte_string(line_text.byte(0));
-  line_pos = 1;
-  if (opt_print_source && !line_text.is_nil()) print_source_line();
-}
-}  // namespace reader_detail
 
 void print_source_line() {
   print_out(int_to_string(line_no));

@@ -18,21 +18,27 @@ void print_source_line();
 
 namespace reader_detail {
 extern std::int32_t line_pos;  // next index to deliver; length + 1 once the line end is out
+extern int ch_code;            // the byte of ch, -1 for NIL: ch without its indirection
+extern std::int32_t line_length;  // of line_text, 0 for NIL
 void next_line_or_end();       // the step past a line end, the end of the file included
 }  // namespace reader_detail
 
+// ch as an unsigned byte value, -1 at end of file
+inline int ch_byte() { return reader_detail::ch_code; }
+
 // Moves to the next character. Inline: it runs once per byte of the grammar.
 inline void read_ch() {
+  using reader_detail::ch_code;
   using reader_detail::line_pos;
-  if (!ch.is_nil()) {
-    switch (ch.byte(0)) {
-    case '\t': col += tab_size; break;  // a tab jumps a fixed width wherever it stands
-    case '\n': ++line_no; col = 1; break;
-    default: ++col; break;
-    }
+  switch (ch_code) {
+  case -1: break;
+  case '\t': col += tab_size; break;  // a tab jumps a fixed width wherever it stands
+  case '\n': ++line_no; col = 1; break;
+  default: ++col; break;
   }
-  if (!line_text.is_nil() && line_pos < line_text.length()) [[likely]] {
-    ch = one_byte_string(line_text.byte(line_pos++));
+  if (line_pos < reader_detail::line_length) [[likely]] {
+    ch_code = line_text.byte(line_pos++);
+    ch = one_byte_string(static_cast<unsigned char>(ch_code));
     return;
   }
   reader_detail::next_line_or_end();

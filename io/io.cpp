@@ -146,18 +146,27 @@ void Open(bool trap, File& file, String path, String mode) {
 }
 
 namespace {
-// Read once its refusals have passed. ReadLine calls this for each byte: the file it has
-// already checked cannot turn NIL, write-only or closed between two bytes.
-inline String read_checked(bool trap, File file, std::int32_t max) {
+// One byte from a buffered file: its value, or -1 at end of file and after a failure
+// (then raised under trap). This is Read's one-byte step; ReadLine takes it for each byte
+// without Read's refusals, since the file it has checked cannot change between two bytes.
+inline int read_byte(bool trap, File file) {
+  int c = getc_unlocked(file->stream);
+  if (c != EOF) [[likely]]
+    return c;
+  int saved = errno;
+  if (feof_unlocked(file->stream)) return -1;
+  if (ferror_unlocked(file->stream)) {
+    stream_failure(trap, read_stream_error, saved);
+    return -1;
+  }
+  fatal_report(at(read_no_condition), "unexpected condition: no more data, no EOF, no error"_s);
+}
+
+String read_checked(bool trap, File file, std::int32_t max) {
   if (max == 0) return NIL;
-  if (max == 1 && !file->unbuffered) {  // the line reader's step: no block to fill
-    int c = getc_unlocked(file->stream);
-    if (c != EOF) [[likely]]
-      return one_byte_string(static_cast<unsigned char>(c));
-    int saved = errno;
-    if (feof_unlocked(file->stream)) return NIL;
-    if (ferror_unlocked(file->stream)) return stream_failure(trap, read_stream_error, saved);
-    fatal_report(at(read_no_condition), "unexpected condition: no more data, no EOF, no error"_s);
+  if (max == 1 && !file->unbuffered) {
+    int c = read_byte(trap, file);
+    return c < 0 ? NIL : one_byte_string(static_cast<unsigned char>(c));
   }
   return read_block(trap, file, max);
 }
@@ -175,16 +184,23 @@ String Read(bool trap, File file, std::int32_t max) {
 String ReadLine(bool trap, File file) {
   if (!readable(trap, file, readline_nil)) return NIL;
   Clear(&line_buffer);
+  Buffer* buffer = line_buffer;
   for (;;) {
     error_code = 0;
-    String b = read_checked(true, file, 1);
-    if (error_code != 0) [[unlikely]] {
-      String inner = error_message;
-      library_error(trap, at(readline_inner), error_code, inner);
-      return ToString(line_buffer);
+    int c = file->unbuffered ? -2 : read_byte(true, file);
+    if (c == -2) {  // an unbuffered file reads through the descriptor, a byte at a time
+      String b = read_checked(true, file, 1);
+      c = b.is_nil() ? -1 : b.byte(0);
     }
-    if (b.is_nil()) return line_buffer->size == 0 ? NIL : ToString(line_buffer);
-    if (b.byte(0) == '\n') return ToString(line_buffer);
-    append_byte(line_buffer, static_cast<char>(b.byte(0)));
+    if (c < 0) [[unlikely]] {
+      if (error_code != 0) {
+        String inner = error_message;
+        library_error(trap, at(readline_inner), error_code, inner);
+        return ToString(buffer);
+      }
+      return buffer->size == 0 ? NIL : ToString(buffer);
+    }
+    if (c == '\n') return ToString(buffer);
+    append_byte(buffer, static_cast<char>(c));
   }
 }

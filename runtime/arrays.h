@@ -44,7 +44,8 @@ void array_grow(Array_object<T>* a, std::int32_t i) {
   if (wanted < static_cast<std::int64_t>(i) + 1) wanted = static_cast<std::int64_t>(i) + 1;
   if (wanted > INT32_MAX) out_of_memory();
   auto capacity = static_cast<std::int32_t>(wanted);
-  a->storage = static_cast<T*>(checked_resize(a->storage, static_cast<std::size_t>(capacity) * sizeof(T)));
+  std::size_t old_bytes = static_cast<std::size_t>(a->capacity) * sizeof(T);
+  a->storage = static_cast<T*>(checked_grow(a->storage, old_bytes, static_cast<std::size_t>(capacity) * sizeof(T)));
   std::memset(static_cast<void*>(a->storage + a->capacity), 0,
               static_cast<std::size_t>(capacity - a->capacity) * sizeof(T));
   a->capacity = capacity;

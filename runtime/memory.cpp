@@ -1,6 +1,8 @@
-// A bump arena for objects that live until the process ends, and checked heap resizing
-// for the few blocks that grow.
+// A bump arena on anonymous mappings: pages come zeroed from the system and cost memory
+// only once touched, so a new object needs neither a memset nor a free list.
 #include "runtime/memory.h"
+
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,31 +11,39 @@
 #include "runtime/failure.h"
 
 namespace {
-constexpr std::size_t chunk_size = std::size_t{1} << 20;
-constexpr std::size_t large_object = chunk_size / 4;  // past this an object gets its own block
-constexpr std::size_t alignment = alignof(std::max_align_t);
+constexpr std::size_t chunk_size = std::size_t{64} << 20;
+constexpr std::size_t alignment = 8;
 
 char* chunk_next = nullptr;
 char* chunk_end = nullptr;
+char* latest = nullptr;  // the last block handed out, which may still grow in place
 
-void* heap_zeroed(std::size_t n) {
-  void* p = std::calloc(1, n);
-  if (!p) out_of_memory();
-  return p;
+std::size_t aligned(std::size_t n) { return (n + alignment - 1) & ~(alignment - 1); }
+
+void new_chunk(std::size_t at_least) {
+  std::size_t size = at_least > chunk_size ? aligned(at_least) : chunk_size;
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) out_of_memory();
+  chunk_next = static_cast<char*>(p);
+  chunk_end = chunk_next + size;
 }
 }  // namespace
 
 void* checked_alloc(std::size_t n) {
-  if (n == 0) n = 1;
-  n = (n + alignment - 1) & ~(alignment - 1);
-  if (n >= large_object) return heap_zeroed(n);
-  if (static_cast<std::size_t>(chunk_end - chunk_next) < n) {
-    // calloc: fresh pages come zeroed from the system, so no per-object memset
-    chunk_next = static_cast<char*>(heap_zeroed(chunk_size));
-    chunk_end = chunk_next + chunk_size;
-  }
-  void* p = chunk_next;
+  n = aligned(n == 0 ? 1 : n);
+  if (static_cast<std::size_t>(chunk_end - chunk_next) < n) new_chunk(n);
+  latest = chunk_next;
   chunk_next += n;
+  return latest;
+}
+
+void* checked_grow(void* block, std::size_t old_n, std::size_t n) {
+  if (block && block == latest && static_cast<std::size_t>(chunk_end - latest) >= aligned(n)) {
+    chunk_next = latest + aligned(n);
+    return block;
+  }
+  void* p = checked_alloc(n);
+  if (old_n > 0) std::memcpy(p, block, old_n < n ? old_n : n);
   return p;
 }
 
