@@ -25,7 +25,7 @@ Id add_id(String name, bool is_definition) {
   if (!fresh) {
     Id id = slot;
     if (!is_definition) {
-      ++id->uses;
+      id->uses += id->uses < INT32_MAX;
     } else if (!id->defined) {
       id->defined = true;
       id->line = line_no;

@@ -3,6 +3,7 @@
 // diagnostics the position and line.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "runtime/strings.h"
@@ -32,8 +33,8 @@ inline void read_ch() {
   using reader_detail::line_pos;
   switch (ch_code) {
   case -1: break;
-  case '\t': col += tab_size; break;  // a tab jumps a fixed width wherever it stands
-  case '\n': ++line_no; col = 1; break;
+  case '\t': col = col <= INT_MAX - tab_size ? col + tab_size : INT_MAX; break;  // no tab stops
+  case '\n': line_no += line_no < INT_MAX; col = 1; break;  // both stop short of overflow
   default: ++col; break;
   }
   if (line_pos < reader_detail::line_length) [[likely]] {

@@ -14,7 +14,7 @@ std::string case_name(const Cli_case& c) {
 
 void check_case(const Cli_case& c) {
   std::string dir = scratch_dir(c.name);
-  if (c.grammar.data()) write_file(dir + "/g.ebnf", std::string(c.grammar));
+  if (c.grammar.data()) write_file(dir + "/" + c.file, std::string(c.grammar));
   Run_result r = run_program(synlint_binary(), c.args, dir);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.out, c.out);

@@ -14,6 +14,7 @@ struct Cli_case {
   std::string_view err;
   int status = 0;
   int signal = 0;  // SIGABRT for a failure report
+  const char* file = "g.ebnf";  // where the grammar is written, for names with blanks or markup
 };
 
 // Runs one case in its own scratch directory and checks every output byte.
