@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 std::int32_t error_code = 0;
 String error_message;
@@ -13,13 +14,16 @@ String error_message;
 namespace {
 const Site& site_of(const Site_ref& ref) { return ref.table->sites[static_cast<std::size_t>(ref.index)]; }
 
+// The names go in whole, whatever their length; only the numbers need a fixed buffer.
 String site_prefix(const Site_ref& ref, const char* tail, std::int32_t code) {
   const Site& s = site_of(ref);
-  char buffer[512];
-  int n = std::snprintf(buffer, sizeof buffer, "%.*s.%.*s(), line %d", static_cast<int>(ref.table->module.size()),
-                        ref.table->module.data(), static_cast<int>(s.function.size()), s.function.data(), s.line);
-  if (tail) n += std::snprintf(buffer + n, sizeof buffer - static_cast<std::size_t>(n), tail, code);
-  return make_string(buffer, n);
+  std::string prefix;
+  prefix.append(ref.table->module).append(".").append(s.function);
+  char numbers[64];
+  int n = std::snprintf(numbers, sizeof numbers, "(), line %d", s.line);
+  if (tail) n += std::snprintf(numbers + n, sizeof numbers - static_cast<std::size_t>(n), tail, code);
+  prefix.append(numbers, static_cast<std::size_t>(n));
+  return make_string(prefix.data(), static_cast<std::int32_t>(prefix.size()));
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -67,6 +68,28 @@ TEST(Arrays, AppendingFromNilGrowsGeometrically) {
   EXPECT_EQ(a->kind, 1);
   EXPECT_TRUE(a->reference);
   EXPECT_EQ(a->element_size, static_cast<std::int32_t>(sizeof(String)));
+}
+
+// A string made after every second growth sits right behind the storage, so the growths
+// alternate between growing in place and moving: neither may reach into a later object.
+TEST(Arrays, GrowthNeverOverlapsLaterObjects) {
+  Array<String> a = nullptr;
+  std::vector<std::pair<String, std::string>> later;
+  int growths = 0;
+  for (int i = 0; i < 500; ++i) {
+    std::int32_t capacity = a ? a->capacity : 0;
+    array_put(&a, i, "v"_s, site_main);
+    if (a->capacity != capacity && ++growths % 2 == 0) {
+      ASSERT_TRUE(slots_from_count_are_nil(a));
+      std::string text = "made after growing to " + numeral(a->capacity);
+      later.emplace_back(make_string(text.data(), static_cast<std::int32_t>(text.size())), text);
+    }
+  }
+  std::int32_t last = a->capacity - 1;
+  array_put(&a, last, "w"_s, site_main);  // the storage's last byte is written too
+  for (std::int32_t i = 0; i < last; ++i) ASSERT_TRUE(same(array_get(a, i, site_main), i < 500 ? "v"_s : NIL)) << i;
+  EXPECT_TRUE(same(array_get(a, last, site_main), "w"_s));
+  for (const auto& [s, text] : later) EXPECT_EQ(s.view(), text);
 }
 
 TEST(Arrays, WritingPastCountLeavesNilSlots) {
@@ -299,7 +322,7 @@ TEST(FailureDeathTest, OutOfMemory) {
   auto limit_heap = [] {
     rlimit limit{};
     getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = rlim_t{2} << 30;
+    limit.rlim_cur = std::min(rlim_t{2} << 30, limit.rlim_max);
     setrlimit(RLIMIT_AS, &limit);
   };
   EXPECT_EXIT(

@@ -53,6 +53,16 @@ TEST(Strings, MakeStringSharesEmptyAndOneByteValues) {
   EXPECT_EQ(ab.object()->kind, 0);
 }
 
+// past the arena's chunk size the object gets a block of its own; what follows must not overlap it
+TEST(Strings, LargerThanAnArenaChunk) {
+  std::string big(std::size_t{65} << 20, 'q');
+  big.back() = 'z';
+  String s = str(big);
+  String after = str("after");
+  EXPECT_TRUE(s.view() == big);
+  EXPECT_EQ(after.view(), "after");
+}
+
 TEST(Strings, NulBytesBelongToTheValue) {
   EXPECT_EQ(str("a\0b"sv).length(), 3);
   EXPECT_EQ(make_string_c("ab\0cd").view(), "ab");
@@ -250,12 +260,11 @@ TEST(Strings, WriteStdoutWritesExactlyTheLength) {
 }
 
 TEST(StringsDeathTest, FlushStdoutReportsAFailedWrite) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to refuse the write";
   EXPECT_EXIT(
       {
         std::fflush(stdout);
-        int full = open("/dev/full", O_WRONLY);
-        if (full < 0) _exit(0);  // nothing to test against on this machine
-        dup2(full, 1);
+        dup2(open("/dev/full", O_WRONLY), 1);
         write_stdout("x"_s);
         _exit(flush_stdout() ? 1 : 0);
       },
