@@ -27,6 +27,12 @@ void print_out(String s) {
   write_stdout(concat("<code>"_s, s, "</code>"_s));
 }
 
+void print_out(String a, String b) {
+  if (opt_print_html) return print_out(concat(a, b));
+  write_stdout(a);
+  write_stdout(b);
+}
+
 void report(String label, String message) {
   if (opt_print_context)
     print_out(concat("\n\t"_s, line_text, "\n\t"_s, replicate(" "_s, col - 1), "\\_ HERE\n"_s));

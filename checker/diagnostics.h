@@ -6,6 +6,8 @@
 
 String escape_html(String s);
 void print_out(String s);
+// a + b as one piece through the channel, without joining them in plain mode
+void print_out(String a, String b);
 void report(String label, String message);
 void warning(String message);
 void error(String message);

@@ -23,17 +23,29 @@ bool angle_id_style = false;  // also the once-only flag of the "<SOME ID>" warn
 std::string scratch;  // a text that is not a plain slice of the line is gathered here
 
 // The identifier classes stay defined by their patterns; each byte is classified once.
-enum : std::uint8_t { ident_start = 1, ident_char = 2, angle_char = 4 };
+// Two more bits let a run of blanks or of plain literal characters be passed in one step.
+enum : std::uint8_t { ident_start = 1, ident_char = 2, angle_char = 4, blank = 8, literal_plain = 16 };
 const std::array<std::uint8_t, 256> char_class = [] {
   std::array<std::uint8_t, 256> t{};
   for (int b = 0; b < 256; ++b) {
     String c = one_byte_string(static_cast<unsigned char>(b));
-    if (match(c, "[a-zA-Z_]"_s)) t[static_cast<std::size_t>(b)] |= ident_start;
-    if (match(c, "[a-zA-Z0-9_]"_s)) t[static_cast<std::size_t>(b)] |= ident_char;
-    if (match(c, "[\\-a-zA-Z0-9_ ]"_s)) t[static_cast<std::size_t>(b)] |= angle_char;
+    auto& bits = t[static_cast<std::size_t>(b)];
+    if (match(c, "[a-zA-Z_]"_s)) bits |= ident_start;
+    if (match(c, "[a-zA-Z0-9_]"_s)) bits |= ident_char;
+    if (match(c, "[\\-a-zA-Z0-9_ ]"_s)) bits |= angle_char;
+    if (b == ' ' || b == '\t' || b == '\r') bits |= blank;  // "\n" is the line end, not in the line
+    if (b >= ' ' && b != 127 && b != '"' && b != '\\') bits |= literal_plain;
   }
   return t;
 }();
+
+// the first index from from on in the current line whose byte is not of class cls
+std::int32_t scan_class(std::int32_t from, std::uint8_t cls) {
+  const char* bytes = line_text.bytes();
+  std::int32_t n = line_text.length();
+  while (from < n && (char_class[static_cast<unsigned char>(bytes[from])] & cls)) ++from;
+  return from;
+}
 
 // Texts already made, by their bytes: a name or literal written again costs no allocation.
 Name_index<String> texts;
@@ -60,8 +72,7 @@ std::string_view line_bytes(std::int32_t from) {
 // word = letter_or_underscore { letter_digit_or_underscore }
 void read_word() {
   std::int32_t from = ch_index();
-  read_ch();
-  while (in_class(ident_char)) read_ch();
+  skip_plain_to(scan_class(from + 1, ident_char));
   if (angle_id_style) {
     if (!warned_guessed_style) {
       warned_guessed_style = true;
@@ -166,9 +177,11 @@ void read_sym() {
   for (;;) {  // blanks and comments; a comment runs to the end of its line
     int c = cur();
     if (c == '#') {
-      while (cur() != '\n' && cur() != -1) read_ch();
-    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      skip_to(line_text.length());  // ch is on the line end, skipped as a blank next
+    } else if (c == '\n') {
       read_ch();
+    } else if (c >= 0 && (char_class[static_cast<std::size_t>(c)] & blank)) {
+      skip_to(scan_class(ch_index(), blank));
     } else {
       break;
     }
@@ -242,7 +255,7 @@ String read_lit_string() {
       scratch.push_back('"');
       return intern(scratch);
     }
-    read_ch();
+    skip_plain_to(scan_class(ch_index(), literal_plain));  // bytes 128..255 included
   }
 }
 

@@ -24,7 +24,7 @@ int synlint_main() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static char stdout_buffer[1 << 16];
+  static char stdout_buffer[1 << 20];  // the prints write many small pieces
   std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
   set_command_line(argc, argv);
   finish(synlint_main());

@@ -2,6 +2,8 @@
 // position when a test fails, one character past the symbol that failed it.
 #include "checker/parser.h"
 
+#include <vector>
+
 #include "checker/diagnostics.h"
 #include "checker/lexer.h"
 #include "checker/reader.h"
@@ -21,6 +23,18 @@ struct Nesting_guard {  // each open "(", "[" or "{" costs C++ frames; no input 
   Nesting_guard& operator=(const Nesting_guard&) = delete;
   ~Nesting_guard() { --open_constructs; }
 };
+
+// The items of the sequences and choices being read, innermost last. Each construct takes
+// its items off the top once it is complete, so its array is made at its final size.
+std::vector<Expr> pending;
+
+Expr new_list(Expr_kind kind, std::size_t first) {
+  Expr e = new_record<Expr_record>();
+  e->kind = kind;
+  e->set_items(array_of(pending.data() + first, static_cast<std::int32_t>(pending.size() - first)));
+  pending.resize(first);
+  return e;
+}
 
 Expr new_expr(Expr_kind kind) {
   Expr e = new_record<Expr_record>();
@@ -43,7 +57,7 @@ Expr read_enclosed(Expr_kind kind, int closing, String message) {
   Nesting_guard guard;
   Expr e = new_expr(kind);
   read_sym();
-  e->sub = read_expr();
+  e->set_sub(read_expr());
   if (sym != closing) fatal(message);
   read_sym();
   return e;
@@ -52,12 +66,12 @@ Expr read_enclosed(Expr_kind kind, int closing, String message) {
 // string [ ".." string ]
 Expr read_literal() {
   Expr e = new_expr(literal);
-  e->text = sym_text;
+  e->set_text(sym_text);
   read_sym();
   if (sym == sym_range) {
     read_sym();
     if (sym != sym_string) fatal("expected string after range separator"_s);
-    e->text = concat(e->text, ".."_s, sym_text);
+    e->set_text(concat(e->text(), ".."_s, sym_text));
     read_sym();
   }
   return e;
@@ -73,7 +87,7 @@ Expr read_factor() {
   case sym_string: return read_literal();
   case sym_ident: {
     Expr e = new_expr(ref);
-    e->id = add_id(sym_text, false);  // before read_sym: the line recorded is the identifier's own
+    e->set_id(add_id(sym_text, false));  // before read_sym: the line recorded is the identifier's own
     read_sym();
     return e;
   }
@@ -87,24 +101,25 @@ Expr read_termin() {
   if (!f) fatal("expected factor"_s);
   Expr g = read_factor();
   if (!g) return f;  // one factor is the factor itself
-  Expr s = new_expr(sequence);
-  array_append(&s->items, f, at(termin_put));
-  array_append(&s->items, g, at(termin_put));
-  while (Expr h = read_factor()) array_append(&s->items, h, at(termin_put));
-  return s;
+  std::size_t first = pending.size();
+  pending.push_back(f);
+  pending.push_back(g);
+  while (Expr h = read_factor()) pending.push_back(h);
+  return new_list(sequence, first);
 }
 
 // expression = term { "|" term } ;
 Expr read_expr() {
   Expr t = read_termin();
   if (sym != sym_bar) return t;  // one term is the term itself
-  Expr c = new_expr(choice);
-  array_append(&c->items, t, at(expr_put));
+  std::size_t first = pending.size();
+  pending.push_back(t);
   while (sym == sym_bar) {
     read_sym();
-    array_append(&c->items, read_termin(), at(expr_put));
+    Expr u = read_termin();  // before the push: the term's own items go on and off the top
+    pending.push_back(u);
   }
-  return c;
+  return new_list(choice, first);
 }
 
 // rule = identifier "=" expression ";" ;

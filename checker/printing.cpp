@@ -18,8 +18,19 @@ namespace {
   std::exit(1);
 }
 
+// The prints write a piece per node; numbers and joined pieces go out without making a
+// string for each, so printing a large grammar allocates nothing.
+void write_number(std::int32_t n) {
+  char digits[16];
+  int size = std::snprintf(digits, sizeof digits, "%d", n);
+  const String_object piece{0, size, digits};
+  write_stdout(String(&piece));
+}
+
 void write_index(std::int32_t p) {
-  if (opt_print_index) write_stdout(concat(int_to_string(p), ". "_s));
+  if (!opt_print_index) return;
+  write_number(p);
+  write_stdout(". "_s);
 }
 
 void print_text_expr(Expr e);
@@ -28,8 +39,8 @@ void print_html_expr(Expr e);
 // sequence and choice are the same walk in both prints
 template <void (*print_expr)(Expr)>
 void print_items(Expr e, Synlint_site site) {
-  for (std::int32_t i = 0; i < array_count(e->items); ++i) {
-    Expr item = array_get(e->items, i, at(site));
+  for (std::int32_t i = 0; i < array_count(e->items()); ++i) {
+    Expr item = array_get(e->items(), i, at(site));
     if (e->kind == choice) {
       if (i > 0) write_stdout(" |"_s);
       print_expr(item);
@@ -46,12 +57,18 @@ void print_items(Expr e, Synlint_site site) {
 void print_text_expr(Expr e) {
   switch (e->kind) {
   case ref:
-    print_out(concat(" "_s, e->id->name));
-    if (opt_print_index) write_stdout(e->id->index == 0 ? "_?"_s : concat("_"_s, int_to_string(e->id->index)));
+    print_out(" "_s, e->id()->name);
+    if (opt_print_index) {
+      write_stdout(e->id()->index == 0 ? "_?"_s : "_"_s);
+      if (e->id()->index != 0) write_number(e->id()->index);
+    }
     break;
-  case literal: write_stdout(concat(" "_s, e->text)); break;
-  case repeat: write_stdout(" {"_s); print_text_expr(e->sub); write_stdout(" }"_s); break;
-  case option: write_stdout(" ["_s); print_text_expr(e->sub); write_stdout(" ]"_s); break;
+  case literal:
+    write_stdout(" "_s);
+    write_stdout(e->text());
+    break;
+  case repeat: write_stdout(" {"_s); print_text_expr(e->sub()); write_stdout(" }"_s); break;
+  case option: write_stdout(" ["_s); print_text_expr(e->sub()); write_stdout(" ]"_s); break;
   case sequence:
   case choice: print_items<print_text_expr>(e, expr_text_get); break;
   default: internal_error();
@@ -61,13 +78,23 @@ void print_text_expr(Expr e) {
 void print_html_expr(Expr e) {
   switch (e->kind) {
   case ref:
-    write_stdout(concat(" <i>"_s, e->id->name, "</i>"_s));
-    if (opt_print_index)
-      write_stdout(e->id->index == 0 ? "<sub>?</sub>"_s : concat("<sub>"_s, int_to_string(e->id->index), "</sub>"_s));
+    write_stdout(" <i>"_s);
+    write_stdout(e->id()->name);
+    write_stdout("</i>"_s);
+    if (opt_print_index && e->id()->index == 0) write_stdout("<sub>?</sub>"_s);
+    if (opt_print_index && e->id()->index != 0) {
+      write_stdout("<sub>"_s);
+      write_number(e->id()->index);
+      write_stdout("</sub>"_s);
+    }
     break;
-  case literal: write_stdout(concat(" <code><b>"_s, escape_html(e->text), "</b></code>"_s)); break;
-  case repeat: write_stdout(" {"_s); print_html_expr(e->sub); write_stdout(" }"_s); break;
-  case option: write_stdout(" ["_s); print_html_expr(e->sub); write_stdout(" ]"_s); break;
+  case literal:
+    write_stdout(" <code><b>"_s);
+    write_stdout(escape_html(e->text()));
+    write_stdout("</b></code>"_s);
+    break;
+  case repeat: write_stdout(" {"_s); print_html_expr(e->sub()); write_stdout(" }"_s); break;
+  case option: write_stdout(" ["_s); print_html_expr(e->sub()); write_stdout(" ]"_s); break;
   case sequence:
   case choice: print_items<print_html_expr>(e, expr_html_get); break;
   default: internal_error();

@@ -63,6 +63,28 @@ void open_source(String name) {
   read_ch();
 }
 
+namespace {
+void land_at(std::int32_t to) {
+  using namespace reader_detail;
+  line_pos = to + 1;
+  if (to < line_length)
+    set_ch(one_byte_string(line_text.byte(to)));
+  else
+    set_ch("\n"_s);
+}
+}  // namespace
+
+void skip_to(std::int32_t to) {
+  for (std::int32_t i = ch_index(); i < to; ++i)
+    col = line_text.byte(i) != '\t' ? col + 1 : col <= INT_MAX - tab_size ? col + tab_size : INT_MAX;
+  land_at(to);
+}
+
+void skip_plain_to(std::int32_t to) {
+  col += to - ch_index();  // a line is shorter than INT_MAX
+  land_at(to);
+}
+
 void print_source_line() {
   print_out(int_to_string(line_no));
   print_out(":\t"_s);

@@ -49,3 +49,9 @@ inline void read_ch() {
 // lines, so the lexer takes a symbol's text as one slice of the line.
 inline std::int32_t ch_index() { return reader_detail::line_pos - 1; }
 
+// Moves ch forward within the current line to index to (the line end when to is the
+// line's length): what read_ch would do that many times, without the per-byte steps.
+void skip_to(std::int32_t to);
+// The same when the caller knows that no tab stands before to: every byte is one column.
+void skip_plain_to(std::int32_t to);
+

@@ -11,8 +11,6 @@ enum Synlint_site : int {
   read_next_line,   // every later line
   args_get,         // a command-line word
   add_id_put,       // a new identifier entry
-  termin_put,       // a factor of a sequence
-  expr_put,         // an alternative of a choice
   decls_put,        // a parsed rule
   ids_get,          // the report's walk of the table
   sort_get,         // the sort's reading of the rules
@@ -26,7 +24,7 @@ enum Synlint_site : int {
 
 inline constexpr Site synlint_sites[] = {
     {"read_decls", 646},    {"read_decls", 649},    {"read_ch", 159},       {"0main", 1093},
-    {"add_id", 806},        {"read_termin", 556},   {"read_expr", 586},     {"read_decls", 657},
+    {"add_id", 806},        {"read_decls", 657},
     {"ids_report", 832},    {"sort_decls", 882},    {"sort_decls", 886},    {"print_as_text", 971},
     {"print_as_html", 1047}, {"print_expr", 937},   {"print_expr", 1013},
 };

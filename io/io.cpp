@@ -181,26 +181,51 @@ String Read(bool trap, File file, std::int32_t max) {
   return read_checked(trap, file, max);
 }
 
+namespace {
+// The end of a line that did not end in a line feed: the end of the file, or a failure of
+// the inner read, passed on under the caller's trap.
+String line_cut_short(bool trap) {
+  if (error_code != 0) {
+    String inner = error_message;
+    library_error(trap, at(readline_inner), error_code, inner);
+    return ToString(line_buffer);
+  }
+  return line_buffer->size == 0 ? NIL : ToString(line_buffer);
+}
+}  // namespace
+
 String ReadLine(bool trap, File file) {
   if (!readable(trap, file, readline_nil)) return NIL;
   Clear(&line_buffer);
-  Buffer* buffer = line_buffer;
-  for (;;) {
-    error_code = 0;
-    int c = file->unbuffered ? -2 : read_byte(true, file);
-    if (c == -2) {  // an unbuffered file reads through the descriptor, a byte at a time
+  // cleared once: the inner read only ever sets it, and the loop stops when it does
+  error_code = 0;
+  if (file->unbuffered) {
+    for (;;) {
       String b = read_checked(true, file, 1);
-      c = b.is_nil() ? -1 : b.byte(0);
+      if (b.is_nil()) return line_cut_short(trap);
+      if (b.byte(0) == '\n') return ToString(line_buffer);
+      append_byte(line_buffer, static_cast<char>(b.byte(0)));
     }
-    if (c < 0) [[unlikely]] {
-      if (error_code != 0) {
-        String inner = error_message;
-        library_error(trap, at(readline_inner), error_code, inner);
-        return ToString(buffer);
-      }
-      return buffer->size == 0 ? NIL : ToString(buffer);
-    }
-    if (c == '\n') return ToString(buffer);
-    append_byte(buffer, static_cast<char>(c));
   }
+  // The per-byte step with the buffer's fields in locals: a store through the byte
+  // pointer could otherwise alias them and force a reload on every byte.
+  Buffer* buffer = line_buffer;
+  char* bytes = buffer->bytes;
+  std::int32_t size = 0;
+  for (;;) {
+    int c = read_byte(true, file);
+    if (c < 0) [[unlikely]] {
+      buffer->size = size;
+      return line_cut_short(trap);
+    }
+    if (c == '\n') break;
+    if (size == buffer->capacity) [[unlikely]] {
+      buffer->size = size;
+      buffer_grow(buffer, std::int64_t{size} + 1);
+      bytes = buffer->bytes;
+    }
+    bytes[size++] = static_cast<char>(c);
+  }
+  buffer->size = size;
+  return ToString(buffer);
 }

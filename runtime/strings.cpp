@@ -188,8 +188,9 @@ std::int32_t string_to_int(String s) {
 
 String error_text() { return make_string_c(std::strerror(errno)); }
 
+// the process is single-threaded: the unlocked call saves a lock per piece of output
 void write_stdout(String s) {
-  if (s.length() > 0) std::fwrite(s.bytes(), 1, static_cast<std::size_t>(s.length()), stdout);
+  if (s.length() > 0) fwrite_unlocked(s.bytes(), 1, static_cast<std::size_t>(s.length()), stdout);
 }
 
 void write_stderr(String s) {
