@@ -1,7 +1,5 @@
 // The entry point and the run sequence: parse, then report, sort and print, each only
 // when asked for and always in this order, whatever the order of the options.
-#include <cstdio>
-
 #include "checker/diagnostics.h"
 #include "checker/ids.h"
 #include "checker/options.h"
@@ -24,8 +22,6 @@ int synlint_main() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static char stdout_buffer[1 << 20];  // the prints write many small pieces
-  std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
   set_command_line(argc, argv);
   finish(synlint_main());
 }

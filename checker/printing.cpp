@@ -13,17 +13,22 @@
 
 namespace {
 [[noreturn]] void internal_error() {
-  std::fflush(stdout);
+  flush_stdout();
   write_stderr("internal error (1)\n"_s);
   std::exit(1);
 }
 
 // The prints write a piece per node; numbers and joined pieces go out without making a
 // string for each, so printing a large grammar allocates nothing.
-void write_number(std::int32_t n) {
+void write_number(std::int32_t n) {  // n >= 0: rule numbers
   char digits[16];
-  int size = std::snprintf(digits, sizeof digits, "%d", n);
-  const String_object piece{0, size, digits};
+  char* end = digits + sizeof digits;
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  const String_object piece{0, static_cast<std::int32_t>(end - p), p};
   write_stdout(String(&piece));
 }
 

@@ -29,7 +29,7 @@ String site_prefix(const Site_ref& ref, const char* tail, std::int32_t code) {
 
 void fatal_report(const Site_ref& site, String message) {
   String prefix = site_prefix(site, ": ", 0);
-  std::fflush(stdout);
+  flush_stdout();
   write_stderr(prefix);
   write_stderr(message.is_nil() ? "HALT"_s : message);
   write_stderr("\n"_s);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "runtime/failure.h"
 #include "runtime/memory.h"
@@ -188,13 +189,50 @@ std::int32_t string_to_int(String s) {
 
 String error_text() { return make_string_c(std::strerror(errno)); }
 
-// the process is single-threaded: the unlocked call saves a lock per piece of output
+namespace {
+// Standard output's buffer. The prints write a piece per grammar node, so a piece must cost
+// a copy, not a stdio call; the buffer goes to the descriptor when it is full, when a
+// report must follow everything written, and at exit.
+constexpr std::size_t out_capacity = std::size_t{1} << 16;
+char out_buffer[out_capacity];
+std::size_t out_size = 0;
+int out_errno = 0;  // the first failed write; later output is dropped
+
+void drain(const char* p, std::size_t n) {
+  while (n > 0 && out_errno == 0) {
+    ssize_t k = ::write(1, p, n);
+    if (k < 0) {
+      if (errno != EINTR) out_errno = errno;
+      continue;
+    }
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+}
+
+[[maybe_unused]] const bool flush_at_exit = std::atexit([] { flush_stdout(); }) == 0;
+}  // namespace
+
 void write_stdout(String s) {
-  if (s.length() > 0) fwrite_unlocked(s.bytes(), 1, static_cast<std::size_t>(s.length()), stdout);
+  std::size_t n = static_cast<std::size_t>(s.length());
+  if (n == 0) return;
+  if (n > out_capacity - out_size) {
+    drain(out_buffer, out_size);
+    out_size = 0;
+    if (n >= out_capacity) return drain(s.bytes(), n);
+  }
+  std::memcpy(out_buffer + out_size, s.bytes(), n);
+  out_size += n;
 }
 
 void write_stderr(String s) {
   if (s.length() > 0) std::fwrite(s.bytes(), 1, static_cast<std::size_t>(s.length()), stderr);
 }
 
-bool flush_stdout() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+bool flush_stdout() {
+  drain(out_buffer, out_size);
+  out_size = 0;
+  if (out_errno == 0) return true;
+  errno = out_errno;
+  return false;
+}
