@@ -24,6 +24,7 @@ void new_chunk(std::size_t at_least) {
   std::size_t size = at_least > chunk_size ? aligned(at_least) : chunk_size;
   void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) out_of_memory();
+  madvise(p, size, MADV_HUGEPAGE);  // fewer page faults; where refused, nothing is lost
   chunk_next = static_cast<char*>(p);
   chunk_end = chunk_next + size;
 }
