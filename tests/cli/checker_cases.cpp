@@ -17,7 +17,7 @@ std::string nbsp(int n) {
   return s;
 }
 
-// depth openers cycling through the three kinds, inner, then the closers in mirror order
+// the three kinds in turn, so a bound that counts only one of them shows
 std::string nest(int depth, std::string_view inner) {
   static constexpr char open[] = "([{", close[] = ")]}";
   std::string s;
