@@ -36,7 +36,9 @@ void next_line_or_end() {
     return;
   }
   error_code = 0;
+  String done = line_text;  // nothing else refers to a line: symbols copy what they take
   line_text = ReadLine(true, src_file);
+  ReleaseLine(done);
   if (error_code != 0) fatal_report(at(read_next_line), error_message);
   line_length = line_text.length();
   if (line_text.is_nil())

@@ -182,15 +182,17 @@ String Read(bool trap, File file, std::int32_t max) {
 }
 
 namespace {
+String line_string(const Buffer* b) { return make_heap_string(b->bytes, b->size); }
+
 // The end of a line that did not end in a line feed: the end of the file, or a failure of
 // the inner read, passed on under the caller's trap.
 String line_cut_short(bool trap) {
   if (error_code != 0) {
     String inner = error_message;
     library_error(trap, at(readline_inner), error_code, inner);
-    return ToString(line_buffer);
+    return line_string(line_buffer);
   }
-  return line_buffer->size == 0 ? NIL : ToString(line_buffer);
+  return line_buffer->size == 0 ? NIL : line_string(line_buffer);
 }
 }  // namespace
 
@@ -203,7 +205,7 @@ String ReadLine(bool trap, File file) {
     for (;;) {
       String b = read_checked(true, file, 1);
       if (b.is_nil()) return line_cut_short(trap);
-      if (b.byte(0) == '\n') return ToString(line_buffer);
+      if (b.byte(0) == '\n') return line_string(line_buffer);
       append_byte(line_buffer, static_cast<char>(b.byte(0)));
     }
   }
@@ -227,5 +229,7 @@ String ReadLine(bool trap, File file) {
     bytes[size++] = static_cast<char>(c);
   }
   buffer->size = size;
-  return ToString(buffer);
+  return line_string(buffer);
 }
+
+void ReleaseLine(String line) { free_heap_string(line); }

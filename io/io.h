@@ -23,3 +23,6 @@ inline constexpr std::int32_t access_write = 2;
 void Open(bool trap, File& file, String path, String mode);
 String Read(bool trap, File file, std::int32_t max);
 String ReadLine(bool trap, File file);
+// A line of two bytes or more that ReadLine returned lives in a heap block of its own; a
+// caller that keeps no reference to it may give it back.
+void ReleaseLine(String line);

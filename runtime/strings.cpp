@@ -48,6 +48,21 @@ String make_string(const char* bytes, std::int32_t n) {
   return s;
 }
 
+String make_heap_string(const char* bytes, std::int32_t n) {
+  if (n <= 1) return make_string(bytes, n);
+  auto* object = static_cast<String_object*>(checked_resize(nullptr, sizeof(String_object) + static_cast<std::size_t>(n)));
+  char* copy = reinterpret_cast<char*>(object + 1);
+  std::memcpy(copy, bytes, static_cast<std::size_t>(n));
+  object->kind = 0;
+  object->length = n;
+  object->bytes = copy;
+  return String(object);
+}
+
+void free_heap_string(String s) {
+  if (s.length() > 1) checked_resize(const_cast<String_object*>(s.object()), 0);
+}
+
 String make_string_c(const char* text) {
   return make_string(text, static_cast<std::int32_t>(std::strlen(text)));
 }

@@ -69,6 +69,12 @@ constexpr String operator""_s() {
 std::int32_t length(String s);
 String make_string(const char* bytes, std::int32_t n);
 String make_string_c(const char* text);
+// make_string, with a result of two bytes or more in a heap block of its own, which
+// free_heap_string gives back once nothing refers to it any more: for the lines of a file,
+// each of which is done with when the next one is read. The shared strings of length 0
+// and 1 are never freed.
+String make_heap_string(const char* bytes, std::int32_t n);
+void free_heap_string(String s);
 String concat(std::initializer_list<String> parts);
 template <class... Parts>
 String concat(Parts... parts) {
