@@ -27,7 +27,7 @@ class Name_index {
         fresh = true;
         return s.value;
       }
-      if (s.hash == h && s.key.size() == key.size() && std::memcmp(s.key.data(), key.data(), key.size()) == 0) {
+      if (s.hash == h && s.key.size() == key.size() && same_bytes(s.key.data(), key.data(), key.size())) {
         fresh = false;
         return s.value;
       }
@@ -77,6 +77,29 @@ class Name_index {
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9u;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
+  }
+
+  // fixed-size loads again, overlapping at the end: a call of memcmp costs more than a short name
+  static bool same_bytes(const char* a, const char* b, std::size_t n) {
+    if (n >= 8) {
+      for (std::size_t i = 0; i + 8 < n; i += 8)
+        if (load8(a + i) != load8(b + i)) return false;
+      return load8(a + n - 8) == load8(b + n - 8);
+    }
+    if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  static std::uint64_t load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  }
+  static std::uint32_t load4(const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
   }
 
   void grow() {

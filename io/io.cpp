@@ -149,13 +149,13 @@ namespace {
 // One byte from a buffered file: its value, or -1 at end of file and after a failure
 // (then raised under trap). This is Read's one-byte step; ReadLine takes it for each byte
 // without Read's refusals, since the file it has checked cannot change between two bytes.
-inline int read_byte(bool trap, File file) {
-  int c = getc_unlocked(file->stream);
+inline int read_byte(bool trap, std::FILE* stream) {
+  int c = getc_unlocked(stream);
   if (c != EOF) [[likely]]
     return c;
   int saved = errno;
-  if (feof_unlocked(file->stream)) return -1;
-  if (ferror_unlocked(file->stream)) {
+  if (feof_unlocked(stream)) return -1;
+  if (ferror_unlocked(stream)) {
     stream_failure(trap, read_stream_error, saved);
     return -1;
   }
@@ -165,7 +165,7 @@ inline int read_byte(bool trap, File file) {
 String read_checked(bool trap, File file, std::int32_t max) {
   if (max == 0) return NIL;
   if (max == 1 && !file->unbuffered) {
-    int c = read_byte(trap, file);
+    int c = read_byte(trap, file->stream);
     return c < 0 ? NIL : one_byte_string(static_cast<unsigned char>(c));
   }
   return read_block(trap, file, max);
@@ -212,19 +212,21 @@ String ReadLine(bool trap, File file) {
   // The per-byte step with the buffer's fields in locals: a store through the byte
   // pointer could otherwise alias them and force a reload on every byte.
   Buffer* buffer = line_buffer;
+  std::FILE* stream = file->stream;
   char* bytes = buffer->bytes;
-  std::int32_t size = 0;
+  std::int32_t size = 0, capacity = buffer->capacity;
   for (;;) {
-    int c = read_byte(true, file);
+    int c = read_byte(true, stream);
     if (c < 0) [[unlikely]] {
       buffer->size = size;
       return line_cut_short(trap);
     }
     if (c == '\n') break;
-    if (size == buffer->capacity) [[unlikely]] {
+    if (size == capacity) [[unlikely]] {
       buffer->size = size;
       buffer_grow(buffer, std::int64_t{size} + 1);
       bytes = buffer->bytes;
+      capacity = buffer->capacity;
     }
     bytes[size++] = static_cast<char>(c);
   }
