@@ -32,7 +32,7 @@ class Corpus : public testing::TestWithParam<std::string> {};
 
 TEST_P(Corpus, EndsCleanly) {
   if (!fs::is_directory(corpus_dir())) GTEST_SKIP() << "no corpus beside the project";
-  std::string dir = scratch_dir("corpus");
+  std::string dir = scratch_dir("corpus-" + GetParam());  // one each: the cases may run in parallel
   for (const auto& options : option_sets) {
     std::vector<std::string> args = options;
     args.push_back((corpus_dir() / GetParam()).string());

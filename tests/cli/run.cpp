@@ -2,6 +2,8 @@
 // kill a child that outlives its timeout, so a hang fails a test instead of stalling it.
 #include "tests/cli/run.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -95,8 +98,15 @@ Run_result run_program(const std::string& binary, const std::vector<std::string>
 std::string synlint_binary() { return SYNLINT_BINARY; }
 std::string source_dir() { return SYNLINT_SOURCE_DIR; }
 
+// under the running test's own name too: ctest runs tests in parallel, and rows of two
+// tables may share a name
 std::string scratch_dir(const std::string& name) {
-  std::filesystem::path p = std::filesystem::path(SYNLINT_SCRATCH_DIR) / name;
+  std::string test = "test";
+  if (const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info())
+    test = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : test)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
+  std::filesystem::path p = std::filesystem::path(SYNLINT_SCRATCH_DIR) / test / name;
   std::filesystem::remove_all(p);
   std::filesystem::create_directories(p);
   return p.string();
