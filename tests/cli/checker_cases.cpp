@@ -27,6 +27,20 @@ std::string nest(int depth, std::string_view inner) {
   return s;
 }
 
+// nest(depth, " b") as both prints write it: parentheses leave nothing, brackets and braces stay
+std::string printed_nest(int depth, bool html) {
+  static constexpr const char* open[] = {"", " [", " {"};
+  static constexpr const char* close[] = {"", " ]", " }"};
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += open[i % 3];
+  s += html ? " <i>b</i>" : " b";
+  for (int i = depth; i-- > 0;) s += close[i % 3];
+  return s;
+}
+
+const std::string nested_1000 = "a = " + nest(1000, "b") + " ;\n";
+const std::string printed_1000_text = "a = " + printed_nest(1000, false) + " ;\n";
+const std::string printed_1000_html = "a = " + printed_nest(1000, true) + " ;<br>\n";
 const std::string nested_1000_twice = "a = " + nest(1000, "b") + " " + nest(1000, "c") + " ;\n";
 const std::string nested_1001 = "a = " + nest(1001, "b") + " ;\n";
 const std::string million_parens = "a = " + std::string(1000000, '(') + "\n";
@@ -144,6 +158,10 @@ const Cli_case parser_cases[] = {
     {.name = "range to an identifier", .args = {"g.ebnf"}, .grammar = "a = \"0\"..b;\n",
      .out = "g.ebnf: 1:11: FATAL: expected string after range separator\n", .status = 1},
     {.name = "1000 levels twice", .args = {"g.ebnf"}, .grammar = nested_1000_twice},
+    {.name = "1000 levels printed", .args = {"--print-text", "g.ebnf"}, .grammar = nested_1000,
+     .out = printed_1000_text},
+    {.name = "1000 levels printed in HTML", .args = {"--print-html", "g.ebnf"}, .grammar = nested_1000,
+     .out = printed_1000_html},
     {.name = "1001 levels", .args = {"--report", "g.ebnf"}, .grammar = nested_1001, .out = too_deep, .status = 1},
     {.name = "a million parentheses", .args = {"g.ebnf"}, .grammar = million_parens, .out = too_deep, .status = 1},
 };
