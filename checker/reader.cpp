@@ -82,11 +82,6 @@ void skip_to(std::int32_t to) {
   land_at(to);
 }
 
-void skip_plain_to(std::int32_t to) {
-  col += to - ch_index();  // a line is shorter than INT_MAX
-  land_at(to);
-}
-
 void print_source_line() {
   print_out(int_to_string(line_no));
   print_out(":\t"_s);

@@ -52,6 +52,19 @@ inline std::int32_t ch_index() { return reader_detail::line_pos - 1; }
 // Moves ch forward within the current line to index to (the line end when to is the
 // line's length): what read_ch would do that many times, without the per-byte steps.
 void skip_to(std::int32_t to);
+
 // The same when the caller knows that no tab stands before to: every byte is one column.
-void skip_plain_to(std::int32_t to);
+// Inline: the lexer passes every word and literal this way.
+inline void skip_plain_to(std::int32_t to) {
+  using namespace reader_detail;
+  col += to - ch_index();  // a line is shorter than INT_MAX
+  line_pos = to + 1;
+  if (to < line_length) {
+    ch_code = line_text.byte(to);
+    ch = one_byte_string(static_cast<unsigned char>(ch_code));
+  } else {
+    ch_code = '\n';
+    ch = "\n"_s;
+  }
+}
 
