@@ -11,6 +11,7 @@
 
 #include "io/buffer.h"
 #include "runtime/failure.h"
+#include "runtime/memory.h"
 
 namespace {
 enum Io_site : int {
@@ -141,6 +142,9 @@ void Open(bool trap, File& file, String path, String mode) {
     library_error(trap, at(open_stream), saved, text);
     return;
   }
+  // fewer, larger system reads; the stream, like every file, lives until the process ends
+  constexpr std::size_t stream_buffer = std::size_t{1} << 16;
+  std::setvbuf(stream, static_cast<char*>(checked_alloc(stream_buffer)), _IOFBF, stream_buffer);
   f->unbuffered = false;
   f->stream = stream;
 }
