@@ -47,13 +47,3 @@ void* checked_grow(void* block, std::size_t old_n, std::size_t n) {
   if (old_n > 0) std::memcpy(p, block, old_n < n ? old_n : n);
   return p;
 }
-
-void* checked_resize(void* block, std::size_t n) {
-  if (n == 0) {
-    std::free(block);
-    return nullptr;
-  }
-  void* p = std::realloc(block, n);
-  if (!p) out_of_memory();
-  return p;
-}
