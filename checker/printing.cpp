@@ -4,7 +4,6 @@
 #include "checker/printing.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "checker/diagnostics.h"
@@ -38,8 +37,13 @@ void write_index(std::int32_t p) {
   write_stdout(". "_s);
 }
 
-void print_text_expr(Expr e);
-void print_html_expr(Expr e);
+// the two forms of print_expr, one for each print
+namespace text {
+void print_expr(Expr e);
+}
+namespace html {
+void print_expr(Expr e);
+}
 
 // sequence and choice are the same walk in both prints
 template <void (*print_expr)(Expr)>
@@ -59,7 +63,7 @@ void print_items(Expr e, Synlint_site site) {
   }
 }
 
-void print_text_expr(Expr e) {
+void text::print_expr(Expr e) {
   switch (e->kind) {
   case ref:
     print_out(" "_s, e->id()->name);
@@ -72,15 +76,15 @@ void print_text_expr(Expr e) {
     write_stdout(" "_s);
     write_stdout(e->text());
     break;
-  case repeat: write_stdout(" {"_s); print_text_expr(e->sub()); write_stdout(" }"_s); break;
-  case option: write_stdout(" ["_s); print_text_expr(e->sub()); write_stdout(" ]"_s); break;
+  case repeat: write_stdout(" {"_s); print_expr(e->sub()); write_stdout(" }"_s); break;
+  case option: write_stdout(" ["_s); print_expr(e->sub()); write_stdout(" ]"_s); break;
   case sequence:
-  case choice: print_items<print_text_expr>(e, expr_text_get); break;
+  case choice: print_items<print_expr>(e, expr_text_get); break;
   default: internal_error();
   }
 }
 
-void print_html_expr(Expr e) {
+void html::print_expr(Expr e) {
   switch (e->kind) {
   case ref:
     write_stdout(" <i>"_s);
@@ -98,10 +102,10 @@ void print_html_expr(Expr e) {
     write_stdout(escape_html(e->text()));
     write_stdout("</b></code>"_s);
     break;
-  case repeat: write_stdout(" {"_s); print_html_expr(e->sub()); write_stdout(" }"_s); break;
-  case option: write_stdout(" ["_s); print_html_expr(e->sub()); write_stdout(" ]"_s); break;
+  case repeat: write_stdout(" {"_s); print_expr(e->sub()); write_stdout(" }"_s); break;
+  case option: write_stdout(" ["_s); print_expr(e->sub()); write_stdout(" ]"_s); break;
   case sequence:
-  case choice: print_items<print_html_expr>(e, expr_html_get); break;
+  case choice: print_items<print_expr>(e, expr_html_get); break;
   default: internal_error();
   }
 }
@@ -125,7 +129,7 @@ void print_as_text(Array<Decl> list) {
     write_index(i + 1);
     write_stdout(d->id->name);
     write_stdout(" = "_s);
-    print_text_expr(d->expr);
+    text::print_expr(d->expr);
     print_out(" ;\n"_s);
   }
 }
@@ -136,7 +140,7 @@ void print_as_html(Array<Decl> list) {
     write_index(i + 1);
     write_stdout(d->id->name);
     write_stdout(" = "_s);
-    print_html_expr(d->expr);
+    html::print_expr(d->expr);
     write_stdout(" ;<br>\n"_s);
   }
 }

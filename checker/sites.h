@@ -14,7 +14,6 @@ enum Synlint_site : int {
   decls_put,        // a parsed rule
   ids_get,          // the report's walk of the table
   sort_get,         // the sort's reading of the rules
-  sort_put,         // and its writing them back
   text_get,         // the text print's walk
   html_get,         // the HTML print's walk
   expr_text_get,    // an item, in the text print
@@ -22,11 +21,21 @@ enum Synlint_site : int {
   synlint_site_count
 };
 
+// The lines the reports name: those of opening and reading the grammar are fixed; the
+// others, which no input reaches, name the line of their check.
 inline constexpr Site synlint_sites[] = {
-    {"read_decls", 646},    {"read_decls", 649},    {"read_ch", 159},       {"0main", 1093},
-    {"add_id", 806},        {"read_decls", 657},
-    {"ids_report", 832},    {"sort_decls", 882},    {"sort_decls", 886},    {"print_as_text", 971},
-    {"print_as_html", 1047}, {"print_expr", 937},   {"print_expr", 1013},
+    {"read_decls", 646},     // open_grammar
+    {"read_decls", 649},     // read_first_line
+    {"read_ch", 159},        // read_next_line
+    {"0main", 1093},         // args_get
+    {"add_id", 806},         // add_id_put
+    {"read_decls", 657},     // decls_put
+    {"ids_report", 832},     // ids_get
+    {"sort_decls", 882},     // sort_get
+    {"print_as_text", 971},  // text_get
+    {"print_as_html", 1047}, // html_get
+    {"print_expr", 937},     // expr_text_get
+    {"print_expr", 1013},    // expr_html_get
 };
 static_assert(std::size(synlint_sites) == synlint_site_count);
 inline constexpr Site_table synlint_table{"synlint", synlint_sites};
