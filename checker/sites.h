@@ -21,8 +21,8 @@ enum Synlint_site : int {
   synlint_site_count
 };
 
-// The lines the reports name: those of opening and reading the grammar are fixed; the
-// others, which no input reaches, name the line of their check.
+// The lines the reports name. Those of opening and reading the grammar are the ones users
+// see; the others, which no input reaches, are fixed numbers of their own.
 inline constexpr Site synlint_sites[] = {
     {"read_decls", 646},     // open_grammar
     {"read_decls", 649},     // read_first_line
