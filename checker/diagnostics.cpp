@@ -4,33 +4,83 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "checker/options.h"
 #include "checker/reader.h"
-#include "runtime/str.h"
+#include "runtime/str.h"  // replicate
 
-String escape_html(String s) {
-  s = substitute(s, "&"_s, "&amp;"_s);  // first, so the entities made below are not escaped again
-  s = substitute(s, "<"_s, "&lt;"_s);
-  s = substitute(s, ">"_s, "&gt;"_s);
-  return substitute(s, "\n"_s, "<br>\n"_s);
+namespace {
+void write_bytes(const char* bytes, std::size_t n) {
+  const String_object piece{0, static_cast<std::int32_t>(n), bytes};
+  write_stdout(String(&piece));
 }
 
+// What escape_html makes of a byte, then with blanks_too what the channel's next two steps
+// make of it: a tab becomes eight blanks and every blank "&nbsp;". No replacement text holds
+// a byte that a later step replaces, so one pass gives what the steps in turn give.
+std::string_view entity(unsigned char c, bool blanks_too) {
+  switch (c) {
+  case '&': return "&amp;";
+  case '<': return "&lt;";
+  case '>': return "&gt;";
+  case '\n': return "<br>\n";
+  case '\t': return blanks_too ? "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;" : "";
+  case ' ': return blanks_too ? "&nbsp;" : "";
+  default: return "";
+  }
+}
+
+// s in pieces: the runs of bytes kept and the entities between them
+template <class Sink>
+void transform_html(String s, bool blanks_too, Sink sink) {
+  const char* run = s.bytes();
+  for (std::int32_t i = 0; i < s.length(); ++i) {
+    std::string_view e = entity(s.byte(i), blanks_too);
+    if (e.empty()) continue;
+    sink(run, static_cast<std::size_t>(s.bytes() + i - run));
+    sink(e.data(), e.size());
+    run = s.bytes() + i + 1;
+  }
+  sink(run, static_cast<std::size_t>(s.bytes() + s.length() - run));
+}
+}  // namespace
+
+// One pass, so no entity made is escaped again: the result of replacing "&" first, then
+// "<", ">" and the line end.
+String escape_html(String s) {
+  bool any = false;
+  for (std::int32_t i = 0; i < s.length() && !any; ++i) any = !entity(s.byte(i), false).empty();
+  if (!any) return s;  // NIL, the empty string and a text without markup stay themselves
+  std::string out;
+  transform_html(s, false, [&out](const char* bytes, std::size_t n) { out.append(bytes, n); });
+  return make_string(out.data(), static_cast<std::int32_t>(out.size()));
+}
+
+void write_html(String s, bool blanks_too) { transform_html(s, blanks_too, write_bytes); }
+
+// HTML mode writes the fragment as it transforms the text: a long line costs no copies.
 void print_out(String s) {
   if (!opt_print_html) {
     write_stdout(s);
     return;
   }
-  s = escape_html(s);
-  s = substitute(s, "\t"_s, "        "_s);
-  s = substitute(s, " "_s, "&nbsp;"_s);
-  write_stdout(concat("<code>"_s, s, "</code>"_s));
+  write_stdout("<code>"_s);
+  write_html(s, true);
+  write_stdout("</code>"_s);
 }
 
 void print_out(String a, String b) {
-  if (opt_print_html) return print_out(concat(a, b));
-  write_stdout(a);
-  write_stdout(b);
+  if (!opt_print_html) {
+    write_stdout(a);
+    write_stdout(b);
+    return;
+  }
+  write_stdout("<code>"_s);
+  write_html(a, true);
+  write_html(b, true);
+  write_stdout("</code>"_s);
 }
 
 void report(String label, String message) {

@@ -5,6 +5,9 @@
 #include "runtime/strings.h"
 
 String escape_html(String s);
+// Writes escape_html(s) to standard output without making it; with blanks_too, also each tab
+// as eight "&nbsp;" and each blank as one, as the channel's HTML mode does.
+void write_html(String s, bool blanks_too);
 void print_out(String s);
 // a + b as one piece through the channel, without joining them in plain mode
 void print_out(String a, String b);

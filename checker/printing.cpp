@@ -99,7 +99,7 @@ void html::print_expr(Expr e) {
     break;
   case literal:
     write_stdout(" <code><b>"_s);
-    write_stdout(escape_html(e->text()));
+    write_html(e->text(), false);
     write_stdout("</b></code>"_s);
     break;
   case repeat: write_stdout(" {"_s); print_expr(e->sub()); write_stdout(" }"_s); break;
