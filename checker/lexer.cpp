@@ -25,7 +25,7 @@ std::string scratch;  // a text that is not a plain slice of the line is gathere
 // The identifier classes stay defined by their patterns; each byte is classified once.
 // Two more bits let a run of blanks or of plain literal characters be passed in one step.
 enum : std::uint8_t { ident_start = 1, ident_char = 2, angle_char = 4, blank = 8, literal_plain = 16 };
-const std::array<std::uint8_t, 256> char_class = [] {
+std::array<std::uint8_t, 256> classify_bytes() {  // not constexpr: match runs at start-up
   std::array<std::uint8_t, 256> t{};
   for (int b = 0; b < 256; ++b) {
     String c = one_byte_string(static_cast<unsigned char>(b));
@@ -37,7 +37,8 @@ const std::array<std::uint8_t, 256> char_class = [] {
     if (b >= ' ' && b != 127 && b != '"' && b != '\\') bits |= literal_plain;
   }
   return t;
-}();
+}
+const std::array<std::uint8_t, 256> char_class = classify_bytes();
 
 // the first index from from on in the current line whose byte is not of class cls
 std::int32_t scan_class(std::int32_t from, std::uint8_t cls) {
