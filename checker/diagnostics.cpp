@@ -61,16 +61,6 @@ String escape_html(String s) {
 void write_html(String s, bool blanks_too) { transform_html(s, blanks_too, write_bytes); }
 
 // HTML mode writes the fragment as it transforms the text: a long line costs no copies.
-void print_out(String s) {
-  if (!opt_print_html) {
-    write_stdout(s);
-    return;
-  }
-  write_stdout("<code>"_s);
-  write_html(s, true);
-  write_stdout("</code>"_s);
-}
-
 void print_out(String a, String b) {
   if (!opt_print_html) {
     write_stdout(a);
@@ -82,6 +72,8 @@ void print_out(String a, String b) {
   write_html(b, true);
   write_stdout("</code>"_s);
 }
+
+void print_out(String s) { print_out(s, NIL); }
 
 void report(String label, String message) {
   if (opt_print_context)

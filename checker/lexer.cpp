@@ -61,9 +61,7 @@ String intern(std::string_view bytes) {
   return slot;
 }
 
-// the current character as an unsigned byte, -1 at end of file
-int cur() { return ch_byte(); }
-bool in_class(std::uint8_t cls) { return cur() >= 0 && (char_class[static_cast<std::size_t>(cur())] & cls); }
+bool in_class(std::uint8_t cls) { return ch_byte() >= 0 && (char_class[static_cast<std::size_t>(ch_byte())] & cls); }
 
 // the text of the line from index from up to ch
 std::string_view line_bytes(std::int32_t from) {
@@ -99,7 +97,7 @@ void read_angle_ident() {
     scratch.push_back(c == ' ' || c == '-' ? '_' : c);
     read_ch();
   }
-  if (cur() != '>') fatal("invalid char in <identifier>"_s);
+  if (ch_byte() != '>') fatal("invalid char in <identifier>"_s);
   sym_text = intern(scratch);  // "<>" gives the empty name, not NIL
   if (!angle_id_style) {
     angle_id_style = true;
@@ -113,11 +111,11 @@ void read_angle_ident() {
 void read_def_symbol() {
   read_ch();
   String form;
-  if (cur() == '=') {
+  if (ch_byte() == '=') {
     form = ":="_s;
-  } else if (cur() == ':') {
+  } else if (ch_byte() == ':') {
     read_ch();
-    if (cur() != '=') fatal("invalid character or symbol"_s);
+    if (ch_byte() != '=') fatal("invalid character or symbol"_s);
     form = "::="_s;
   } else {
     fatal("invalid character or symbol"_s);
@@ -130,7 +128,7 @@ void read_def_symbol() {
 // ".." is the range separator; a single "." ends a rule and leaves the next character alone
 void read_dot() {
   read_ch();
-  if (cur() == '.') {
+  if (ch_byte() == '.') {
     read_ch();
     sym = sym_range;
     return;
@@ -159,7 +157,7 @@ void read_unexpected() {
   scratch.assign(1, '"');
   scratch.push_back(static_cast<char>(ch.byte(0)));
   read_ch();
-  while (cur() > ' ') {
+  while (ch_byte() > ' ') {
     scratch.push_back(static_cast<char>(ch.byte(0)));
     read_ch();
   }
@@ -176,7 +174,7 @@ void single(int s) {
 
 void read_sym() {
   for (;;) {  // blanks and comments; a comment runs to the end of its line
-    int c = cur();
+    int c = ch_byte();
     if (c == '#') {
       skip_to(line_text.length());  // ch is on the line end, skipped as a blank next
     } else if (c == '\n') {
@@ -187,7 +185,7 @@ void read_sym() {
       break;
     }
   }
-  int c = cur();
+  int c = ch_byte();
   if (c == -1) {
     sym = sym_eof;
     return;
@@ -222,7 +220,7 @@ String read_lit_string() {
   std::int32_t from = ch_index();
   read_ch();
   for (;;) {
-    int c = cur();
+    int c = ch_byte();
     if (c == -1) fatal("unclosed literal string"_s);
     if (c == '"') {
       std::int32_t size = ch_index() - from;
@@ -232,7 +230,7 @@ String read_lit_string() {
     }
     if (c == '\\') {
       read_ch();
-      switch (cur()) {
+      switch (ch_byte()) {
       case '"': case '\\': case 'a': case 'b': case 'n': case 'r': case 't':
         read_ch();
         break;

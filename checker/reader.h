@@ -6,12 +6,12 @@
 #include <climits>
 #include <cstdint>
 
+#include "checker/options.h"  // tab_size
 #include "runtime/strings.h"
 
 extern String ch;         // current character; "\n" at each line end, NIL at end of file
 extern int line_no, col;  // position of ch, both from 1
 extern String line_text;  // current line without its line end; NIL after the last line
-extern int tab_size;
 
 // Opens the grammar file, reads its first line and makes its first character current.
 void open_source(String name);

@@ -58,6 +58,14 @@ bool readable(bool trap, File file, Io_site nil_site) {
   return NIL;
 }
 
+// A stream read that gave no byte, tested in this order: the end of the file (NIL), a
+// failure (raised under trap, NIL), or neither, which no stream should allow.
+String nothing_read(bool trap, std::FILE* stream, int saved_errno) {
+  if (feof_unlocked(stream)) return NIL;
+  if (ferror_unlocked(stream)) return stream_failure(trap, read_stream_error, saved_errno);
+  fatal_report(at(read_no_condition), "unexpected condition: no more data, no EOF, no error"_s);
+}
+
 // a read of more than one byte, or any read of an unbuffered file
 String read_block(bool trap, File file, std::int32_t max) {
   std::string bytes(static_cast<std::size_t>(max), '\0');
@@ -73,11 +81,7 @@ String read_block(bool trap, File file, std::int32_t max) {
   errno = 0;
   std::size_t n = fread_unlocked(bytes.data(), 1, static_cast<std::size_t>(max), file->stream);
   int saved = errno;
-  if (n == 0) {
-    if (feof_unlocked(file->stream)) return NIL;
-    if (ferror_unlocked(file->stream)) return stream_failure(trap, read_stream_error, saved);
-    fatal_report(at(read_no_condition), "unexpected condition: no more data, no EOF, no error"_s);
-  }
+  if (n == 0) return nothing_read(trap, file->stream, saved);
   if (n < static_cast<std::size_t>(max) && ferror_unlocked(file->stream))
     return stream_failure(trap, read_short_error, saved);
   return make_string(bytes.data(), static_cast<std::int32_t>(n));
@@ -157,13 +161,8 @@ inline int read_byte(bool trap, std::FILE* stream) {
   int c = getc_unlocked(stream);
   if (c != EOF) [[likely]]
     return c;
-  int saved = errno;
-  if (feof_unlocked(stream)) return -1;
-  if (ferror_unlocked(stream)) {
-    stream_failure(trap, read_stream_error, saved);
-    return -1;
-  }
-  fatal_report(at(read_no_condition), "unexpected condition: no more data, no EOF, no error"_s);
+  nothing_read(trap, stream, errno);
+  return -1;
 }
 
 String read_checked(bool trap, File file, std::int32_t max) {

@@ -8,6 +8,9 @@
 #include "runtime/failure.h"
 
 namespace {
+// The sites of the two substrings that substitute's step-by-step form takes at each
+// occurrence. The one pass below takes none and cannot fail there; the table stays so that
+// the module's sites keep their numbers in reports.
 constexpr Site str_sites[] = {
     {"substitute", 149},  // the text before an occurrence
     {"substitute", 150},  // the text after it
