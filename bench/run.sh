@@ -265,6 +265,14 @@ done
 say '  (refs-line: 10,000,000 references on one line; long-ident: a 20 MB name, defined and used;\n'
 say '   html-literals: literals full of & and <; nesting: every rule 1000 levels deep)\n'
 
+# The companion commands' rows: each bench/companions/NAME.sh is sourced here, with this
+# script's functions, the generated grammars and the figures measured so far at hand.
+for companion in "$root"/bench/companions/*.sh; do
+  [ -f "$companion" ] || continue
+  # shellcheck disable=SC1090
+  . "$companion"
+done
+
 if [ -n "$inconsistent" ]; then
   say '\nWARNING: --report gave more than the start rule (or failed) on:%s; see %s/report-*.txt\n' \
     "$inconsistent" "$out"

@@ -75,7 +75,21 @@ void print_out(String a, String b) {
 
 void print_out(String s) { print_out(s, NIL); }
 
+void (*diagnostic_hook)(String label, String message) = nullptr;
+
+String diagnostic_text(String label, String message) {
+  String context = opt_print_context
+                       ? concat("\n\t"_s, line_text, "\n\t"_s, replicate(" "_s, col - 1), "\\_ HERE\n"_s)
+                       : NIL;
+  return concat(context, opt_print_file_name ? concat(file_name, ": "_s) : NIL, int_to_string(line_no), ":"_s,
+                int_to_string(col), ": "_s, label, ": "_s, message, "\n"_s);
+}
+
 void report(String label, String message) {
+  if (diagnostic_hook) [[unlikely]] {
+    diagnostic_hook(label, message);
+    return;
+  }
   if (opt_print_context)
     print_out(concat("\n\t"_s, line_text, "\n\t"_s, replicate(" "_s, col - 1), "\\_ HERE\n"_s));
   if (opt_print_file_name) print_out(concat(file_name, ": "_s));

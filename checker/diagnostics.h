@@ -12,6 +12,12 @@ void print_out(String s);
 // a + b as one piece through the channel, without joining them in plain mode
 void print_out(String a, String b);
 void report(String label, String message);
+// A diagnostic as its plain-text lines: the context block when asked for, then the line.
+String diagnostic_text(String label, String message);
+// For the companions, null for synlint: takes every diagnostic instead of the channel, at
+// the reader's position (line_no, col, ch_index()). Called for a FATAL too, before the run
+// ends with status 1; the hook may end it itself.
+extern void (*diagnostic_hook)(String label, String message);
 void warning(String message);
 void error(String message);
 [[noreturn]] void fatal(String message);

@@ -13,6 +13,10 @@
 
 int sym = sym_eof;
 String sym_text;
+Src_pos sym_pos;
+std::int32_t sym_end = 0;
+void (*sym_hook)() = nullptr;
+void (*comment_hook)(Src_pos start, std::int32_t end) = nullptr;
 
 namespace {
 bool warned_guessed_style = false;
@@ -172,10 +176,22 @@ void single(int s) {
 }
 }  // namespace
 
+namespace {
+void read_symbol();
+}  // namespace
+
 void read_sym() {
+  read_symbol();
+  sym_end = ch_index();
+  if (sym_hook) [[unlikely]] sym_hook();
+}
+
+namespace {
+void read_symbol() {
   for (;;) {  // blanks and comments; a comment runs to the end of its line
     int c = ch_byte();
     if (c == '#') {
+      if (comment_hook) [[unlikely]] comment_hook({line_no, col, ch_index()}, line_text.length());
       skip_to(line_text.length());  // ch is on the line end, skipped as a blank next
     } else if (c == '\n') {
       read_ch();
@@ -185,6 +201,7 @@ void read_sym() {
       break;
     }
   }
+  sym_pos = {line_no, col, ch_index()};
   int c = ch_byte();
   if (c == -1) {
     sym = sym_eof;
@@ -213,6 +230,7 @@ void read_sym() {
     return read_unexpected();
   }
 }
+}  // namespace
 
 // string = '"' { char | escape } '"' ; escapes are checked, never decoded, so the text is
 // the slice of the line from the opening quote

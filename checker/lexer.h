@@ -1,6 +1,7 @@
 // The lexer: symbols of the grammar notation and of the foreign habits it tolerates.
 #pragma once
 
+#include "checker/positions.h"
 #include "runtime/strings.h"
 
 enum Symbol : int {
@@ -21,6 +22,15 @@ enum Symbol : int {
 
 extern int sym;
 extern String sym_text;
+// Where the current symbol begins, and the byte index just past it: a symbol never spans
+// lines. For sym_eof, the end of the file.
+extern Src_pos sym_pos;
+extern std::int32_t sym_end;
+
+// Observers for the companions, null for synlint. sym_hook sees every symbol once read_sym
+// has delivered it; comment_hook every comment, from its "#" to the end of its line.
+extern void (*sym_hook)();
+extern void (*comment_hook)(Src_pos start, std::int32_t end);
 
 void read_sym();
 String read_lit_string();

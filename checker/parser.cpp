@@ -10,6 +10,7 @@
 #include "checker/sites.h"
 
 Array<Decl> decls = nullptr;
+bool record_positions = false;
 
 namespace {
 int open_constructs = 0;
@@ -28,19 +29,32 @@ struct Nesting_guard {  // each open "(", "[" or "{" costs C++ frames; no input 
 // its items off the top once it is complete, so its array is made at its final size.
 std::vector<Expr> pending;
 
-Expr new_list(Expr_kind kind, std::size_t first) {
+// The node, with room for its position when the companions ask for one.
+Expr make_node(Expr_kind kind, const Src_pos& pos) {
+  if (record_positions) [[unlikely]] {
+    Positioned_expr* p = new_record<Positioned_expr>();
+    p->kind = kind;
+    p->pos = pos;
+    return p;
+  }
   Expr e = new_record<Expr_record>();
   e->kind = kind;
+  return e;
+}
+
+void set_end(Expr e) {
+  if (record_positions) [[unlikely]] static_cast<Positioned_expr*>(e)->end = sym_end;
+}
+
+Expr new_list(Expr_kind kind, std::size_t first, const Src_pos& pos) {
+  Expr e = make_node(kind, pos);
   e->set_items(array_of(pending.data() + first, static_cast<std::int32_t>(pending.size() - first)));
   pending.resize(first);
   return e;
 }
 
-Expr new_expr(Expr_kind kind) {
-  Expr e = new_record<Expr_record>();
-  e->kind = kind;
-  return e;
-}
+// a leaf or enclosed construct, at the current symbol
+Expr new_expr(Expr_kind kind) { return make_node(kind, sym_pos); }
 
 // "(" expression ")": no node of its own, the inner expression stands for itself
 Expr read_group() {
@@ -67,11 +81,13 @@ Expr read_enclosed(Expr_kind kind, int closing, String message) {
 Expr read_literal() {
   Expr e = new_expr(literal);
   e->set_text(sym_text);
+  set_end(e);
   read_sym();
   if (sym == sym_range) {
     read_sym();
     if (sym != sym_string) fatal("expected string after range separator"_s);
     e->set_text(concat(e->text(), ".."_s, sym_text));
+    if (!record_positions || sym_pos.line == positioned(e).pos.line) set_end(e);
     read_sym();
   }
   return e;
@@ -88,6 +104,7 @@ Expr read_factor() {
   case sym_ident: {
     Expr e = new_expr(ref);
     e->set_id(add_id(sym_text, false));  // before read_sym: the line recorded is the identifier's own
+    set_end(e);
     read_sym();
     return e;
   }
@@ -97,6 +114,7 @@ Expr read_factor() {
 
 // term = factor { factor } ;
 Expr read_termin() {
+  Src_pos start = sym_pos;
   Expr f = read_factor();
   if (!f) fatal("expected factor"_s);
   Expr g = read_factor();
@@ -105,11 +123,12 @@ Expr read_termin() {
   pending.push_back(f);
   pending.push_back(g);
   while (Expr h = read_factor()) pending.push_back(h);
-  return new_list(sequence, first);
+  return new_list(sequence, first, start);
 }
 
 // expression = term { "|" term } ;
 Expr read_expr() {
+  Src_pos start = sym_pos;
   Expr t = read_termin();
   if (sym != sym_bar) return t;  // one term is the term itself
   std::size_t first = pending.size();
@@ -119,18 +138,22 @@ Expr read_expr() {
     Expr u = read_termin();  // before the push: the term's own items go on and off the top
     pending.push_back(u);
   }
-  return new_list(choice, first);
+  return new_list(choice, first, start);
 }
 
 // rule = identifier "=" expression ";" ;
 Decl read_decl() {
   if (sym != sym_ident) fatal("expected rule name"_s);
-  Decl d = new_record<Decl_record>();
+  Positioned_decl* p = record_positions ? new_record<Positioned_decl>() : nullptr;
+  Decl d = p ? p : new_record<Decl_record>();
+  if (p) p->name = sym_pos, p->name_end = sym_end;
   d->id = add_id(sym_text, true);  // a second definition ends the run here
   read_sym();
   if (sym != sym_equal) fatal("expected `='"_s);
+  if (p) p->define = sym_pos;
   read_sym();
   d->expr = read_expr();
+  if (p) p->terminator = sym_pos, p->terminator_end = sym_end;
   if (sym != sym_semicolon) error("unexpected symbol -- check possible missing `;' in the rule above"_s);
   read_sym();  // whatever stands where ";" belongs is consumed: always progress
   return d;

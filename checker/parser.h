@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "checker/ids.h"
+#include "checker/positions.h"
 #include "runtime/arrays.h"
 #include "runtime/records.h"
 
@@ -44,6 +45,26 @@ struct Decl_record : Record_header {
   Expr expr;
 };
 using Decl = Decl_record*;
+
+// With record_positions set, every node and rule is made as one of these. A node's position
+// is its first character as written: the name or literal of a leaf, the "[" or "{" of an
+// option or repetition, and for a sequence or choice the first character of its first item
+// or alternative (a "(" that opens that item included).
+struct Positioned_expr : Expr_record {
+  Src_pos pos;
+  std::int32_t end = 0;  // of a leaf: the byte index past its last symbol, on that symbol's line
+};
+struct Positioned_decl : Decl_record {
+  Src_pos name;             // the rule's name ("<" of a <SOME ID> name)
+  std::int32_t name_end;    // byte index past the name
+  Src_pos define;           // "=", ":=" or "::="
+  Src_pos terminator;       // the symbol that stands where ";" belongs (";", "." or another)
+  std::int32_t terminator_end;
+};
+
+// Only for a tree read with record_positions set.
+inline const Positioned_expr& positioned(Expr e) { return *static_cast<const Positioned_expr*>(e); }
+inline const Positioned_decl& positioned(Decl d) { return *static_cast<const Positioned_decl*>(d); }
 
 extern Array<Decl> decls;
 

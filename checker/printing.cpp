@@ -5,12 +5,22 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "checker/diagnostics.h"
 #include "checker/options.h"
 #include "checker/sites.h"
 
 namespace {
+std::string* capture = nullptr;  // where rule_text gathers the text print of one rule
+
+void put(String s) {
+  if (capture) [[unlikely]]
+    capture->append(s.view());
+  else
+    write_stdout(s);
+}
+
 [[noreturn]] void internal_error() {
   flush_stdout();
   write_stderr("internal error (1)\n"_s);
@@ -28,7 +38,7 @@ void write_number(std::int32_t n) {  // n >= 0: rule numbers
     n /= 10;
   } while (n > 0);
   const String_object piece{0, static_cast<std::int32_t>(end - p), p};
-  write_stdout(String(&piece));
+  put(String(&piece));
 }
 
 void write_index(std::int32_t p) {
@@ -51,12 +61,12 @@ void print_items(Expr e, Synlint_site site) {
   for (std::int32_t i = 0; i < array_count(e->items()); ++i) {
     Expr item = array_get(e->items(), i, at(site));
     if (e->kind == choice) {
-      if (i > 0) write_stdout(" |"_s);
+      if (i > 0) put(" |"_s);
       print_expr(item);
     } else if (item->kind == choice) {
-      write_stdout(" ("_s);
+      put(" ("_s);
       print_expr(item);
-      write_stdout(" )"_s);
+      put(" )"_s);
     } else {
       print_expr(item);
     }
@@ -66,18 +76,21 @@ void print_items(Expr e, Synlint_site site) {
 void text::print_expr(Expr e) {
   switch (e->kind) {
   case ref:
-    print_out(" "_s, e->id()->name);
+    if (capture) [[unlikely]]
+      put(" "_s), put(e->id()->name);
+    else
+      print_out(" "_s, e->id()->name);
     if (opt_print_index) {
-      write_stdout(e->id()->index == 0 ? "_?"_s : "_"_s);
+      put(e->id()->index == 0 ? "_?"_s : "_"_s);
       if (e->id()->index != 0) write_number(e->id()->index);
     }
     break;
   case literal:
-    write_stdout(" "_s);
-    write_stdout(e->text());
+    put(" "_s);
+    put(e->text());
     break;
-  case repeat: write_stdout(" {"_s); print_expr(e->sub()); write_stdout(" }"_s); break;
-  case option: write_stdout(" ["_s); print_expr(e->sub()); write_stdout(" ]"_s); break;
+  case repeat: put(" {"_s); print_expr(e->sub()); put(" }"_s); break;
+  case option: put(" ["_s); print_expr(e->sub()); put(" ]"_s); break;
   case sequence:
   case choice: print_items<print_expr>(e, expr_text_get); break;
   default: internal_error();
@@ -143,4 +156,18 @@ void print_as_html(Array<Decl> list) {
     html::print_expr(d->expr);
     write_stdout(" ;<br>\n"_s);
   }
+}
+
+String rule_text(Decl d) {
+  std::string text;
+  bool index = opt_print_index;
+  opt_print_index = false;
+  capture = &text;
+  text.append(d->id->name.view());
+  text.append(" = ");
+  text::print_expr(d->expr);
+  text.append(" ;");
+  capture = nullptr;
+  opt_print_index = index;
+  return make_string(text.data(), static_cast<std::int32_t>(text.size()));
 }

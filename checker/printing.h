@@ -6,3 +6,5 @@
 void sort_decls(Array<Decl> list);
 void print_as_text(Array<Decl> list);
 void print_as_html(Array<Decl> list);
+// One rule as the text print writes it, without its number and line end.
+String rule_text(Decl d);

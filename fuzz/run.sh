@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Fuzzes the whole synlint program for SECONDS under AddressSanitizer and UndefinedBehavior-
-# Sanitizer, with JOBS fuzzer processes (default 1). An input is one byte of option bits, then
-# the grammar (see synlint_fuzz.cpp); fuzz/regressions/ holds such inputs. For a readable
+# Fuzzes each harness named in fuzz/targets.txt (synlint and the companion commands) for
+# SECONDS under AddressSanitizer and UndefinedBehaviorSanitizer, with JOBS fuzzer processes
+# (default 1). FUZZ_TARGETS="a b" picks some of them. An input of synlint_fuzz is one byte of
+# option bits, then the grammar (see synlint_fuzz.cpp); fuzz/regressions/ holds such inputs,
+# fuzz/regressions/HARNESS/ those of another harness, and fuzz/seeds-HARNESS/ its own seeds. For a readable
 # grammar file every end other than exit status 0 or 1 is a bug, so any saved crash or hang
 # fails the run, as does a regression input that does not pass.
 set -euo pipefail
@@ -62,7 +64,7 @@ check_input() {
   local variant status
   for variant in "${variants[@]}"; do
     status=0
-    timeout 10 "$bin/$variant/synlint_fuzz" "$1" >/dev/null 2>"$build/replay.err" || status=$?
+    timeout 10 "$bin/$variant/$target" "$1" >/dev/null 2>"$build/replay.err" || status=$?
     case $status in
       0 | 1) continue ;;
       124) echo "$variant: hang (over 10 s)" ;;
@@ -73,8 +75,15 @@ check_input() {
 }
 
 failed=0
-seeds=$build/seeds
 shopt -s nullglob
+targets=${FUZZ_TARGETS:-$(sed -e 's/#.*//' "$fuzz_dir/targets.txt" | xargs)}
+
+fuzz_target() {
+target=$1
+out=$build/findings/$target
+seeds=$build/seeds/$target
+regressions=$fuzz_dir/regressions
+[ "$target" = synlint_fuzz ] || regressions=$fuzz_dir/regressions/$target
 rm -rf "$seeds"
 mkdir -p "$seeds"
 # a later run on the same tree goes on from the inputs that the last one found
@@ -84,8 +93,9 @@ for f in "$out"/fuzzer0/queue/id:*; do
 done
 rm -rf "$out"
 
-echo "== replaying fuzz/regressions/"
-for f in "$fuzz_dir"/regressions/*.ebnf; do
+echo "== $target: replaying ${regressions#"$root"/}/"
+for f in "$regressions"/*.*; do
+  [ "${f##*/}" = README.md ] && continue
   if why=$(check_input "$f"); then
     echo "ok   ${f#"$root"/}"
     cp "$f" "$seeds/regression-$(basename "$f")"
@@ -100,7 +110,8 @@ done
 # there. fuzz/seeds/ holds small grammars with one habit each, cheap for the fuzzer to vary.
 # The shared corpus sits beside the project, in CI as in a checkout.
 corpus=$root/../shared/corpus
-for f in "$fuzz_dir"/seeds/*.ebnf "$root"/tests/cli/golden/*.ebnf "$root"/examples/*.ebnf "$corpus"/*.ebnf; do
+for f in "$fuzz_dir"/seeds/*.ebnf "$root"/tests/cli/golden/*.ebnf "$root"/examples/*.ebnf "$corpus"/*.ebnf \
+  "$fuzz_dir/seeds-$target"/*; do
   # a large grammar costs each of its mutations more time than it adds in coverage
   [ "$(stat -c %s "$f")" -le 16384 ] || continue
   name=$(basename "$(dirname "$f")")-$(basename "$f" .ebnf)
@@ -111,7 +122,7 @@ done
 printf '\x00' >"$seeds/empty.ebnf"
 echo "$(ls "$seeds" | wc -l) seeds, $(ls "$seeds" | grep -c '^previous-' || true) of them from the last run"
 
-echo "== fuzzing for $seconds s with $jobs job(s)"
+echo "== $target: fuzzing for $seconds s with $jobs job(s)"
 export AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_AFFINITY=1
 export AFL_SKIP_CRASHES=1 AFL_NO_WARN_INSTABILITY=1
 pids=()
@@ -121,13 +132,13 @@ for ((j = 0; j < jobs; j++)); do
   # walking the bytes of the first few seeds. Up to 64 KiB an input runs well within the time
   # limit under the sanitizers, unless something in the checker is wrong.
   afl-fuzz -i "$seeds" -o "$out" -S "fuzzer$j" -m none -t 5000 -G 65536 -V "$seconds" -x "$fuzz_dir/ebnf.dict" \
-    -- "$bin/$variant/synlint_fuzz" @@ </dev/null >"$build/afl-$j.log" 2>&1 &
+    -- "$bin/$variant/$target" @@ </dev/null >"$build/afl-$target-$j.log" 2>&1 &
   pids+=($!)
 done
 for ((j = 0; j < jobs; j++)); do
   if ! wait "${pids[$j]}"; then
     echo "afl-fuzz job $j failed:"
-    tail -30 "$build/afl-$j.log"
+    tail -30 "$build/afl-$target-$j.log"
     failed=1
   fi
 done
@@ -136,14 +147,17 @@ execs=0
 for stats in "$out"/*/fuzzer_stats; do
   execs=$((execs + $(sed -n 's/^execs_done *: *//p' "$stats")))
 done
-echo "executions: $execs"
+echo "$target: executions: $execs"
 
 found=("$out"/*/crashes/id* "$out"/*/hangs/id*)
 if [ ${#found[@]} -gt 0 ]; then
-  echo "saved crashes and hangs (see one with: ${bin#"$root"/}/heap/synlint_fuzz --show FILE):"
+  echo "saved crashes and hangs (see one with: ${bin#"$root"/}/heap/$target --show FILE):"
   for f in "${found[@]}"; do echo "  ${f#"$root"/}"; done
   failed=1
 fi
+}
+
+for t in $targets; do fuzz_target "$t"; done
 if [ "$failed" -ne 0 ]; then
   echo "fuzzing FAILED"
   exit 1

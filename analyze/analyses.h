@@ -1,0 +1,42 @@
+// The grammar analyses on the rules that read_decls left in decls and ids (read with
+// record_positions set): reachability, productivity, left recursion, nullable constructs,
+// LL(1) conflicts, duplicate alternatives and undefined names with a did-you-mean. Shared by
+// synlint-analyze and synlint-lsp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "checker/parser.h"
+#include "checker/positions.h"
+
+struct Analysis_options {
+  std::string start;                 // empty: the first rule of the file
+  std::vector<std::string> externs;  // names another tool defines: terminals, never undefined
+  bool extern_upper = false;         // every undefined name in [A-Z0-9_]+ is extern too
+};
+
+struct Finding {
+  std::string code;     // "undefined-name", "unused-rule", ... as in the manual page
+  bool error = false;   // ERROR; else a Warning
+  Src_pos pos;          // the first character of what it names
+  std::int32_t end = 0; // byte index past the name it is about, on pos.line; 0 for a construct
+  std::string message;  // without the trailing " [code]"
+  std::string rule;     // the rule it is about (the undefined name for undefined-name)
+  std::string replacement;  // undefined-name with a did-you-mean: the name meant; else empty
+};
+
+struct Rule_sets {
+  bool nullable = false;
+  std::vector<std::string> first, follow;  // terminal texts sorted by their bytes, "$" last
+};
+
+struct Analysis {
+  bool start_undefined = false;   // --start named a rule no rule defines: no findings then
+  std::vector<Finding> findings;  // sorted by line, column, then code
+  std::vector<Rule_sets> sets;    // one per rule of decls, in file order
+};
+
+// Runs every analysis; linear in the size of the grammar.
+Analysis analyze_grammar(const Analysis_options& options);
