@@ -92,6 +92,7 @@ for f in "$out"/fuzzer0/queue/id:*; do
   cp "$f" "$seeds/previous-${n%%,*}"
 done
 rm -rf "$out"
+mkdir -p "$build/findings"
 
 echo "== $target: replaying ${regressions#"$root"/}/"
 for f in "$regressions"/*.*; do
