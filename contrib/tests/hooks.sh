@@ -86,6 +86,15 @@ if command -v pre-commit > /dev/null; then
   git add .
   expect 0 'synlint.*Passed' pre-commit try-repo ../hook-repo synlint --files good.ebnf error.txt
   expect fail '^error.bnf: 1:5: ERROR: ' pre-commit try-repo ../hook-repo synlint --files good.ebnf error.bnf
+  # the README's configuration, pointed at the hook repository
+  sed -n '/^```yaml$/,/^```$/p' "$source_dir/README.md" | sed '1d;$d' |
+    sed -e "s|^\( *- repo: \).*|\1$scratch/hook-repo|" -e "s|^\( *rev: \).*|\1$(git -C ../hook-repo rev-parse HEAD)|" \
+    > .pre-commit-config.yaml
+  grep -q 'id: synlint' .pre-commit-config.yaml || fail "no synlint hook in the README's configuration"
+  expect fail '^error.bnf: 1:5: ERROR: ' pre-commit run --files good.ebnf error.bnf
+  git rm -q --cached error.bnf && rm error.bnf
+  expect 0 'installed' pre-commit install
+  expect 0 'synlint.*Passed' git commit -q -m 'checked by the hook'
   cd ..
 else
   echo "pre-commit is not installed: the framework's run not tested"
