@@ -51,3 +51,10 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb-tree.cmake)
 include(CPack)
+
+if(SYNLINT_TESTS)
+  add_test(NAME install.tree
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packaging/tests/install.sh ${CMAKE_BINARY_DIR}
+            ${CMAKE_BINARY_DIR}/packaging/scratch)
+  set_tests_properties(install.tree PROPERTIES TIMEOUT 120)
+endif()
