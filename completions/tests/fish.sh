@@ -44,7 +44,7 @@ expect_first() {
   [[ $got == "$want" ]] || fail "$line" "$(echo $want)" "$(echo $got)"
 }
 
-cd "$scratch/tree"
+cd "$scratch/tree" || exit 1
 . "$source_dir/completions/tests/cases.sh"
 # fish offers every file, grammar files and directories first
 expect_first 'synlint ' 8 a.ebnf b.bnf c.txt 'my grammar.ebnf' fatal.ebnf g.ebnf out sub d.json

@@ -30,7 +30,7 @@ expect() {
   fi
 }
 
-cd "$scratch"
+cd "$scratch" || exit 1
 printf 'a = "a" b ;\nb = "b" ;\n' > good.ebnf
 printf 'a ::= "a" ;\n' > warned.ebnf          # a Warning only
 printf "a = 'a' ;\n" > error.ebnf             # an ERROR, and synlint exits 0
@@ -50,7 +50,7 @@ expect 0 '^1:	' "$check" --print-source good.ebnf
 SYNLINT=no-such-synlint expect fail 'no-such-synlint is not installed' "$check" good.ebnf
 
 echo "== contrib/pre-commit as a git hook"
-git init -q repo && cd repo
+git init -q repo && cd repo || exit 1
 cp "$source_dir/contrib/pre-commit" .git/hooks/pre-commit   # a copy, as users install it
 mkdir -p 'sub dir'
 cp ../good.ebnf 'sub dir/g.ebnf' && git add 'sub dir/g.ebnf'
@@ -81,7 +81,7 @@ if command -v pre-commit > /dev/null; then
   git init -q hook-repo && mkdir -p hook-repo/contrib
   cp "$source_dir/.pre-commit-hooks.yaml" hook-repo/ && cp "$check" hook-repo/contrib/
   git -C hook-repo add . && git -C hook-repo commit -q -m hook
-  git init -q user-repo && cd user-repo
+  git init -q user-repo && cd user-repo || exit 1
   cp ../good.ebnf good.ebnf && cp ../error.ebnf error.bnf && cp ../error.ebnf error.txt
   git add .
   expect 0 'synlint.*Passed' pre-commit try-repo ../hook-repo synlint --files good.ebnf error.txt
