@@ -32,12 +32,13 @@ done
 for built in "$@"; do
   program=${built%%=*} path=${built#*=}
   _synlint_options "$program"
+  before=$failures
   help=$("$path" --help 2> /dev/null)
   [[ -n $help ]] || fail "$program --help writes nothing"
   for o in $(grep -oE -- '(^|[[:space:][(,|])--?[a-z][a-z0-9-]*' <<< "$help" | sed 's/^[^-]*//' | sort -u); do
     [[ " ${_synlint_opts[*]} " == *" $o "* ]] || fail "$program --help lists $o, which is not completed"
   done
-  echo "$program: every option of --help is completed"
+  ((failures == before)) && echo "$program: every option of --help is completed"
 done
 
 if ((failures)); then echo "$failures failed"; exit 1; fi
