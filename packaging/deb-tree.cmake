@@ -12,6 +12,11 @@ foreach(page ${pages})
 endforeach()
 
 if(CPACK_GENERATOR STREQUAL "DEB")
+  # Debian's zsh looks for the completions of packages in vendor-completions, and leaves
+  # site-functions to the local administrator
+  if(IS_DIRECTORY "${tree}/share/zsh/site-functions")
+    file(RENAME "${tree}/share/zsh/site-functions" "${tree}/share/zsh/vendor-completions")
+  endif()
   # the date follows SOURCE_DATE_EPOCH when it is set
   string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
   set(doc "${tree}/share/doc/${CPACK_PACKAGE_NAME}")

@@ -35,7 +35,7 @@ for p in $programs; do
   echo "program: $p"
   has "/usr/share/man/man1/$p.1.gz"
   has "/usr/share/bash-completion/completions/$p"
-  has "/usr/share/zsh/site-functions/_$p"
+  has "/usr/share/zsh/vendor-completions/_$p"
   has "/usr/share/fish/vendor_completions.d/$p.fish"
 done
 has /usr/share/doc/synlint/copyright
@@ -57,11 +57,23 @@ grep -q "^synlint $version " <<< "$version_text" || fail "the installed synlint 
 /usr/bin/synlint --report /usr/share/doc/synlint/examples/expr.ebnf
 page=$(man -w synlint)
 [ "$page" = /usr/share/man/man1/synlint.1.gz ] || fail "man -w synlint gives $page"
+fish_home=$(mktemp -d)
 for p in $programs; do
   { "/usr/bin/$p" --version 2> /dev/null || true; } | grep -q "$p" || fail "$p --version does not name it"
   bash -c ". /usr/share/bash-completion/completions/$p && complete -p $p" > /dev/null ||
     fail "the bash completion of $p does not load"
+  # zsh and fish find the installed completions by themselves
+  if command -v zsh > /dev/null; then
+    [ "$(zsh -f -c "autoload -Uz compinit && compinit -u -D && print -r -- \$_comps[$p]")" = "_$p" ] ||
+      fail "zsh does not find the completion of $p"
+  fi
+  if command -v fish > /dev/null; then
+    # a fresh home: no configuration of the user's, the system's vendor directories
+    HOME=$fish_home XDG_CONFIG_HOME= XDG_DATA_HOME= fish -c "complete -C'$p --'" | grep -q -- '^--help' ||
+      fail "fish does not find the completion of $p"
+  fi
 done
+rm -rf "$fish_home"
 
 as_root dpkg -r synlint
 # with no configuration files to keep, -r leaves nothing for --purge
