@@ -43,15 +43,15 @@ Step step_at(const unsigned char* p, const unsigned char* end) {
   return {n, false};
 }
 
-void append_hex(std::string& out, const unsigned char* p, int n) {
+void append_hex(Text_buffer& out, const unsigned char* p, int n) {
   static const char digits[] = "0123456789ABCDEF";
   for (int i = 0; i < n; ++i) {
     const char hex[] = {'\\', 'x', digits[p[i] >> 4], digits[p[i] & 15]};
-    out.append(hex, sizeof hex);
+    out.append({hex, sizeof hex});
   }
 }
 
-void append_char(std::string& out, unsigned char c) {
+void append_char(Text_buffer& out, unsigned char c) {
   switch (c) {
   case '&': out.append("&amp;"); break;
   case '<': out.append("&lt;"); break;
@@ -62,15 +62,27 @@ void append_char(std::string& out, unsigned char c) {
   }
 }
 
+// Shown text goes into element content, where quotes are plain characters.
+bool plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>'; }
+
 constexpr std::string_view ellipsis = "\xE2\x80\xA6";
 
 // shown_size and append_shown in one walk, so that the size measured is the size written
 template <bool write>
-Shown_size walk(std::string* out, std::string_view text, std::int64_t max_chars) {
+Shown_size walk(Text_buffer* out, std::string_view text, std::int64_t max_chars) {
   auto p = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* end = p + text.size();
   std::int64_t chars = 0;
   while (p < end) {
+    // most of every grammar: a run of printable ASCII without markup, copied at once
+    const unsigned char* run = p;
+    std::int64_t room = max_chars - chars - 1;  // the last place may be the ellipsis
+    while (p < end && p - run < room && plain(*p)) ++p;
+    if (p > run) {
+      if constexpr (write) out->append({reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run)});
+      chars += p - run;
+      continue;
+    }
     Step s = step_at(p, end);
     std::int64_t add = s.as_hex ? 4 * s.bytes : 1;
     // the ellipsis needs a place of its own when anything is left over
@@ -84,7 +96,7 @@ Shown_size walk(std::string* out, std::string_view text, std::int64_t max_chars)
       else if (s.bytes == 1)
         append_char(*out, *p);
       else
-        out->append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(s.bytes));
+        out->append({reinterpret_cast<const char*>(p), static_cast<std::size_t>(s.bytes)});
     }
     chars += add;
     p += s.bytes;
@@ -95,10 +107,18 @@ Shown_size walk(std::string* out, std::string_view text, std::int64_t max_chars)
 
 Shown_size shown_size(std::string_view text, std::int64_t max_chars) { return walk<false>(nullptr, text, max_chars); }
 
-std::int64_t append_shown(std::string& out, std::string_view text, std::int64_t max_chars) {
+std::int64_t append_shown(Text_buffer& out, std::string_view text, std::int64_t max_chars) {
   return walk<true>(&out, text, max_chars).chars;
 }
 
-void append_escaped(std::string& out, std::string_view text) {
-  for (char c : text) append_char(out, static_cast<unsigned char>(c));
+void append_escaped(Text_buffer& out, std::string_view text) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (plain(c) && c != '"' && c != '\'') continue;
+    out.append(text.substr(run, i - run));
+    append_char(out, c);
+    run = i + 1;
+  }
+  out.append(text.substr(run));
 }

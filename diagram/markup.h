@@ -5,15 +5,16 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
+
+#include "diagram/text_buffer.h"
 
 // No limit to the characters shown.
 inline constexpr std::int64_t all_chars = INT64_MAX;
 
-// Appends text as shown, escaped. Past max_chars characters the rest is cut and an ellipsis
+// Appends text as shown, escaped for element content (not for an attribute). Past max_chars characters the rest is cut and an ellipsis
 // ends what is shown, in the max_chars-th place. Returns the characters shown.
-std::int64_t append_shown(std::string& out, std::string_view text, std::int64_t max_chars = all_chars);
+std::int64_t append_shown(Text_buffer& out, std::string_view text, std::int64_t max_chars = all_chars);
 
 // The number of characters append_shown would show, and whether it would cut the text.
 struct Shown_size {
@@ -22,6 +23,6 @@ struct Shown_size {
 };
 Shown_size shown_size(std::string_view text, std::int64_t max_chars = all_chars);
 
-// Appends text with only the markup characters replaced: for texts of our own that are
-// valid UTF-8 already.
-void append_escaped(std::string& out, std::string_view text);
+// Appends text with the markup characters and both quotes replaced, for an attribute or
+// content: for texts that are valid UTF-8 already (names, our own texts).
+void append_escaped(Text_buffer& out, std::string_view text);

@@ -79,7 +79,7 @@ bool Output_file::open(const std::string& path) {
 }
 
 void Output_file::flush() {
-  const char* p = text.data();
+  const char* p = text.view().data();
   std::size_t n = text.size();
   while (n > 0 && errno_ == 0) {
     ssize_t k = write(fd_, p, n);

@@ -5,7 +5,8 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+
+#include "diagram/text_buffer.h"
 
 class Output_file {
  public:
@@ -20,7 +21,7 @@ class Output_file {
   bool open(const std::string& path);
 
   // The pieces of the output are appended here; flush_if_full keeps it small.
-  std::string text;
+  Text_buffer text;
   void flush_if_full() {
     if (text.size() >= flush_size) flush();
   }

@@ -3,8 +3,6 @@
 // without being held.
 #include "diagram/svg.h"
 
-#include <charconv>
-
 #include "diagram/markup.h"
 #include "diagram/names.h"
 
@@ -15,11 +13,7 @@ constexpr std::int64_t r = radius;
 constexpr int label_baseline = 5;     // below a box's middle, for a 13 px font
 constexpr int max_title_chars = 1000;  // the tooltip of a cut label
 
-void put_number(std::string& out, std::int64_t n) {
-  char digits[24];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-  out.append(digits, end);
-}
+void put_number(Text_buffer& out, std::int64_t n) { out.append_number(n); }
 
 class Drawing {
  public:
@@ -43,34 +37,45 @@ class Drawing {
   }
 
  private:
-  // The pen: a move only where the rail does not go on from the last point.
+  // The pen, in relative steps, which keep the numbers short however large the diagram: a
+  // move only where the rail does not go on from the last point, and each bend a quarter
+  // turn that goes on in the direction of the segment before it.
   void at(std::int64_t x, std::int64_t y) {
     if (!rails_ || (x == pen_x_ && y == pen_y_)) return;
-    text_.push_back('M');
-    point(x, y);
+    text_.push_back('m');
+    step_to(x, y);
+    vertical_ = false;
   }
   void line_h(std::int64_t x) {
     if (!rails_) return;
-    text_.push_back('H');
-    put_number(text_, x);
+    text_.push_back('h');
+    put_number(text_, x - pen_x_);
     pen_x_ = x;
+    vertical_ = false;
   }
   void line_v(std::int64_t y) {
     if (!rails_) return;
-    text_.push_back('V');
-    put_number(text_, y);
+    text_.push_back('v');
+    put_number(text_, y - pen_y_);
     pen_y_ = y;
+    vertical_ = true;
   }
-  // a quarter circle; clockwise on the screen when turning right
-  void arc(std::int64_t x, std::int64_t y, bool clockwise) {
+  void arc(std::int64_t x, std::int64_t y) {
     if (!rails_) return;
-    text_.append(clockwise ? "A10 10 0 0 1 " : "A10 10 0 0 0 ");
-    point(x, y);
-  }
-  void point(std::int64_t x, std::int64_t y) {
-    put_number(text_, x);
+    // the control point is the corner the bend cuts
+    std::int64_t cx = vertical_ ? 0 : x - pen_x_, cy = vertical_ ? y - pen_y_ : 0;
+    text_.push_back('q');
+    put_number(text_, cx);
     text_.push_back(' ');
-    put_number(text_, y);
+    put_number(text_, cy);
+    text_.push_back(' ');
+    step_to(x, y);
+    vertical_ = !vertical_;
+  }
+  void step_to(std::int64_t x, std::int64_t y) {
+    put_number(text_, x - pen_x_);
+    text_.push_back(' ');
+    put_number(text_, y - pen_y_);
     pen_x_ = x;
     pen_y_ = y;
   }
@@ -125,13 +130,13 @@ class Drawing {
         std::int64_t back = y + std::max<std::int64_t>(2 * r, std::int64_t{rows[k].e.down} + branch_gap);
         std::int64_t next_y = y0 + rows[k + 1].y;
         at(x, y);
-        arc(x + r, y + r, true);
+        arc(x + r, y + r);
         line_v(back - r);
-        arc(x, back, true);
+        arc(x, back);
         line_h(x0 + 2 * r);
-        arc(x0 + r, back + r, false);
+        arc(x0 + r, back + r);
         line_v(next_y - r);
-        arc(x0 + 2 * r, next_y, false);
+        arc(x0 + 2 * r, next_y);
         ++k;
         in_row = 0;
         x = x0 + 2 * r;
@@ -166,12 +171,12 @@ class Drawing {
       } else {
         if (k == 1) {
           at(x0, y0);
-          arc(x0 + r, y0 + r, true);
+          arc(x0 + r, y0 + r);
         } else {
           at(x0 + r, y0 + last_y - r);
         }
         line_v(y0 + y - r);
-        arc(x0 + 2 * r, y0 + y, false);
+        arc(x0 + 2 * r, y0 + y);
       }
       draw(branches->storage[k], x0 + 2 * r, y0 + y);
       std::int64_t exit_y = y + b.height;
@@ -180,9 +185,9 @@ class Drawing {
         line_h(right);
       } else {
         line_h(right - 2 * r);
-        arc(right - r, y0 + exit_y - r, false);
+        arc(right - r, y0 + exit_y - r);
         line_v(k == 1 ? y0 + whole.height + r : y0 + last_exit - r);
-        if (k == 1) arc(right, y0 + whole.height, true);
+        if (k == 1) arc(right, y0 + whole.height);
       }
       last_y = y;
       last_exit = exit_y;
@@ -194,13 +199,13 @@ class Drawing {
   void draw_loop(Expr e, const Extent& whole, std::int64_t x0, std::int64_t y0) {
     std::int64_t right = x0 + whole.w, exit_y = y0 + whole.height, over = y0 - whole.up;
     at(x0, y0);
-    arc(x0 + r, y0 - r, false);
+    arc(x0 + r, y0 - r);
     line_v(over + r);
-    arc(x0 + 2 * r, over, true);
+    arc(x0 + 2 * r, over);
     line_h(right - 2 * r);
-    arc(right - r, over + r, true);
+    arc(right - r, over + r);
     line_v(exit_y - r);
-    arc(right, exit_y, false);
+    arc(right, exit_y);
     at(x0, y0);
     line_h(x0 + 2 * r);
     draw(e->sub(), x0 + 2 * r, y0);
@@ -209,19 +214,21 @@ class Drawing {
     if (e->kind != repeat) return;
     std::int64_t back = exit_y + whole.down;
     at(right - 2 * r, exit_y);
-    arc(right - r, exit_y + r, true);
+    arc(right - r, exit_y + r);
     line_v(back - r);
-    arc(right - 2 * r, back, true);
+    arc(right - 2 * r, back);
     line_h(x0 + 2 * r);
-    arc(x0 + r, back - r, true);
+    arc(x0 + r, back - r);
     line_v(y0 + r);
-    arc(x0 + 2 * r, y0, true);
+    arc(x0 + 2 * r, y0);
   }
 
   void draw_box(Expr e, std::int64_t x, std::int64_t y, std::int64_t w) {
     if (rails_) return;
     std::string_view label = leaf_label(e);
-    Shown_size size = shown_size(label, max_label_chars);
+    // the width measured holds the count; only a label at the limit may have been cut
+    std::int64_t chars = (w - 2 * box_padding) / char_advance;
+    bool cut = chars == max_label_chars && shown_size(label, max_label_chars).cut;
     bool linked = e->kind == ref && e->id()->defined;
     const char* kind = e->kind == literal ? "t" : linked ? "n" : "u";
     if (linked) {
@@ -231,7 +238,7 @@ class Drawing {
       if (links_ == Links::to_files) text_.append(".svg");
       text_.append("\">");
     }
-    if (size.cut) {
+    if (cut) {
       text_.append("<g><title>");
       append_shown(text_, label, max_title_chars);
       text_.append("</title>");
@@ -252,21 +259,22 @@ class Drawing {
     text_.append("\" y=\"");
     put_number(text_, y + label_baseline);
     text_.append("\" textLength=\"");
-    put_number(text_, size.chars * char_advance);
-    text_.append("\" lengthAdjust=\"spacingAndGlyphs\">");
+    put_number(text_, chars * char_advance);
+    text_.append("\">");
     append_shown(text_, label, max_label_chars);
     text_.append("</text>");
-    if (size.cut) text_.append("</g>");
+    if (cut) text_.append("</g>");
     if (linked) text_.append("</a>");
   }
 
   Output_file& out_;
-  std::string& text_;
+  Text_buffer& text_;
   const Diagram_layout& layout_;
   Links links_;
   bool rails_;
   std::size_t cursor_ = 0;
-  std::int64_t pen_x_ = -1, pen_y_ = -1;
+  std::int64_t pen_x_ = 0, pen_y_ = 0;  // a first relative move is taken from the origin
+  bool vertical_ = false;               // the last segment ran up or down
 };
 
 // The colors of a file of its own: light, or dark where the viewer asks for it.
@@ -288,7 +296,7 @@ const std::string_view diagram_css =
     ".railroad a:hover rect.n,.railroad a:focus rect.n{stroke-width:2.4}";
 
 void write_svg(Output_file& out, Decl d, const Diagram_layout& layout, Links links, bool standalone) {
-  std::string& text = out.text;
+  Text_buffer& text = out.text;
   if (standalone) text.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   text.append("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"railroad\" width=\"");
   put_number(text, layout.width());

@@ -14,7 +14,7 @@ struct Shown_case {
 
 const Shown_case shown_cases[] = {
     {"plain", all_chars, "plain", 5},
-    {"<a href=\"x\">&amp;'", all_chars, "&lt;a href=&quot;x&quot;&gt;&amp;amp;&#39;", 18},
+    {"<a href=\"x\">&amp;'", all_chars, "&lt;a href=\"x\"&gt;&amp;amp;'", 18},
     {"\xc3\xa9t\xc3\xa9", all_chars, "\xc3\xa9t\xc3\xa9", 3},                // two-byte characters
     {"\xe2\x82\xac\xf0\x9f\x98\x80", all_chars, "\xe2\x82\xac\xf0\x9f\x98\x80", 2},
     {"\x80", all_chars, "\\x80", 4},                                           // a lone continuation
@@ -37,26 +37,28 @@ class Shown : public testing::TestWithParam<Shown_case> {};
 
 TEST_P(Shown, TextAndCount) {
   const Shown_case& c = GetParam();
-  std::string out = "[";
+  Text_buffer out;
+  out.append("[");
   EXPECT_EQ(append_shown(out, c.text, c.max_chars), c.chars);
-  EXPECT_EQ(out, "[" + std::string(c.shown));
+  EXPECT_EQ(out.view(), "[" + std::string(c.shown));
   Shown_size size = shown_size(c.text, c.max_chars);
   EXPECT_EQ(size.chars, c.chars);
-  EXPECT_EQ(size.cut, out.find("\xe2\x80\xa6") != std::string::npos && c.max_chars != all_chars);
+  EXPECT_EQ(size.cut, out.view().find("\xe2\x80\xa6") != std::string::npos && c.max_chars != all_chars);
 }
 
 INSTANTIATE_TEST_SUITE_P(Markup, Shown, testing::ValuesIn(shown_cases));
 
-// Every byte value, alone and after each lead byte, gives valid UTF-8 with no markup left.
+// Every byte value, alone and after each lead byte, gives text with no markup and no control
+// character left.
 TEST(Markup, EveryByteGivesCleanText) {
   for (int a = 0; a < 256; ++a) {
     for (int b = 0; b < 256; b += (a >= 0xC0 ? 1 : 255)) {
       const char bytes[] = {static_cast<char>(a), static_cast<char>(b)};
-      std::string out;
+      Text_buffer out;
       append_shown(out, std::string_view(bytes, 2));
-      for (char c : out) {
+      for (char c : out.view()) {
         EXPECT_NE(c, '<');
-        EXPECT_NE(c, '"');
+        EXPECT_NE(c, '>');
         EXPECT_GE(static_cast<unsigned char>(c), 0x20) << a << " " << b;
       }
     }
