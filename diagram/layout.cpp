@@ -16,10 +16,10 @@ constexpr std::int64_t sides = 4 * radius;
 std::int64_t inner_room(std::int64_t room) { return std::max<std::int64_t>(room - sides, min_width); }
 
 // The extent of items laid end to end, each entering where the one before left.
-Extent row_of(const Extent* items, std::size_t n) {
+Extent row_of(const std::vector<Block>& blocks, const std::int32_t* items, std::size_t n) {
   std::int64_t w = 0, y = 0, up = 0, bottom = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    const Extent& x = items[k];
+    const Extent& x = blocks[static_cast<std::size_t>(items[k])].e;
     w += x.w + (k > 0 ? item_gap : 0);
     up = std::max<std::int64_t>(up, x.up - y);
     bottom = std::max<std::int64_t>(bottom, y + x.height + x.down);
@@ -39,10 +39,34 @@ std::int32_t box_width(std::string_view label) {
   return clamp_size(shown_size(label, max_label_chars).chars * char_advance + 2 * box_padding);
 }
 
+namespace {
+// The blocks of a rule, counted first, so that the largest rule's blocks take the room they
+// need and no more.
+std::size_t count_blocks(Expr e) {
+  switch (e->kind) {
+  case sequence: {
+    std::size_t n = 1;
+    auto item = [&](Expr it) { n += count_blocks(it); };
+    for_each_item(e, item);
+    return n;
+  }
+  case choice: {
+    std::size_t n = 1;
+    for (std::int32_t k = 0; k < array_count(e->items()); ++k) n += count_blocks(e->items()->storage[k]);
+    return n;
+  }
+  case option:
+  case repeat: return 1 + count_blocks(e->sub());
+  default: return 1;
+  }
+}
+}  // namespace
+
 void Diagram_layout::measure(Expr root) {
   blocks_.clear();
   rows_.clear();
   items_.clear();
+  blocks_.reserve(count_blocks(root));
   measure_block(root, page_width - 2 * (margin + lead));
 }
 
@@ -81,13 +105,15 @@ Extent Diagram_layout::measure_sequence(Expr e, std::int64_t room, std::size_t a
   std::size_t base = items_.size();
   std::int64_t inner = inner_room(room);
   auto measure_item = [&](Expr item) {
-    Extent x = measure_block(item, inner);  // before the push: the item's own items come and go on top
-    items_.push_back(x);
+    auto block = static_cast<std::int32_t>(blocks_.size());
+    measure_block(item, inner);  // before the push: the item's own items come and go on top
+    items_.push_back(block);
   };
   for_each_item(e, measure_item);
-  const Extent* items = items_.data() + base;
+  const std::int32_t* items = items_.data() + base;
   std::size_t n = items_.size() - base;
-  Extent whole = row_of(items, n);
+  auto width = [&](std::size_t k) { return std::int64_t{blocks_[static_cast<std::size_t>(items[k])].e.w}; };
+  Extent whole = row_of(blocks_, items, n);
   if (whole.w <= room) {
     items_.resize(base);
     return whole;
@@ -99,9 +125,9 @@ Extent Diagram_layout::measure_sequence(Expr e, std::int64_t room, std::size_t a
   std::size_t first = 0;
   while (first < n) {
     std::size_t end = first + 1;
-    std::int64_t w = items[first].w;
-    while (end < n && w + item_gap + items[end].w <= row_room) w += item_gap + items[end++].w;
-    Row row{static_cast<std::int32_t>(end - first), row_of(items + first, end - first), 0};
+    std::int64_t w = width(first);
+    while (end < n && w + item_gap + width(end) <= row_room) w += item_gap + width(end++);
+    Row row{static_cast<std::int32_t>(end - first), row_of(blocks_, items + first, end - first), 0};
     if (!rows_.empty() && blocks_[at].rows > 0) {
       const Row& last = rows_.back();
       std::int64_t back = std::int64_t{last.y} + last.e.height + std::max<std::int64_t>(2 * radius, std::int64_t{last.e.down} + branch_gap);

@@ -68,7 +68,8 @@ class Diagram_layout {
 
   std::vector<Block> blocks_;
   std::vector<Row> rows_;
-  std::vector<Extent> items_;  // the items of the sequences being measured, innermost last
+  // the blocks of the items of the sequences being measured, innermost last
+  std::vector<std::int32_t> items_;
 };
 
 // The items of a sequence as drawn: a sequence inside one (a group) adds its items in its

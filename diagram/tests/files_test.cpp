@@ -151,7 +151,12 @@ TEST(OutputFile, CannotWrite) {
     EXPECT_EQ(r.err, row.err);
     EXPECT_EQ(r.out, "");
   }
+}
+
+TEST(OutputFile, ReadOnlyFolder) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
+  std::string dir = scratch_dir("read-only");
+  write_file(dir + "/g.ebnf", grammar);
   fs::create_directory(dir + "/ro");
   chmod((dir + "/ro").c_str(), 0555);
   Run_result r = run_program(synlint_binary(), {"-o", "ro/p.html", "g.ebnf"}, dir);
