@@ -37,7 +37,10 @@ constexpr std::string_view page_css =
     ".diagram{overflow-x:auto;padding:.25rem 0}\n"
     "pre{margin:.5rem 0;padding:.6rem .85rem;background:var(--code-bg);border-radius:6px;white-space:pre-wrap;"
     "overflow-wrap:anywhere;font-size:.85rem;line-height:1.5}\n"
-    ".used{margin:.3rem 0 0;color:var(--muted);font-size:.9rem}\n";
+    ".used{margin:.3rem 0 0;color:var(--muted);font-size:.9rem}\n"
+    // on paper: a rule is not split across pages, and its diagram shows whole
+    "@media print{body{max-width:none;padding:0}nav{break-after:page}.rule{break-inside:avoid}"
+    ".diagram{overflow:visible}}\n";
 
 void put(Output_file& out, std::string_view s) { out.text.append(s); }
 

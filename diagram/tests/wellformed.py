@@ -40,6 +40,7 @@ def hostile_grammars(scratch):
                      + b" ".join(b"w" for _ in range(100)) + b" ) ;\n",
         "nesting.ebnf": b"n = " + b"( \"x\" | [ \"y\" { " * 333 + b'"z"' + b" } ] )" * 333 + b" ;\n",
         "long.ebnf": b"l = \"" + b"\xe2\x82\xac" * 300 + b"\" " + b"a" * 5000 + b" ;\n",
+        "wide-chars.ebnf": "w = \"\u6f22\u5b57\" | \"\U0001F600\" | \"\u6f22\" | \"e\u0301\" | \"\u200b\" ;\n".encode(),
     }
     paths = []
     for name, text in grammars.items():
