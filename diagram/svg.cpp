@@ -41,10 +41,10 @@ class Drawing {
   // move only where the rail does not go on from the last point, and each bend a quarter
   // turn that goes on in the direction of the segment before it.
   void at(std::int64_t x, std::int64_t y) {
+    vertical_ = false;  // every bend after a move goes on from a horizontal rail
     if (!rails_ || (x == pen_x_ && y == pen_y_)) return;
     text_.push_back('m');
     step_to(x, y);
-    vertical_ = false;
   }
   void line_h(std::int64_t x) {
     if (!rails_) return;
@@ -60,7 +60,7 @@ class Drawing {
     pen_y_ = y;
     vertical_ = true;
   }
-  void arc(std::int64_t x, std::int64_t y) {
+  void bend(std::int64_t x, std::int64_t y) {
     if (!rails_) return;
     // the control point is the corner the bend cuts
     std::int64_t cx = vertical_ ? 0 : x - pen_x_, cy = vertical_ ? y - pen_y_ : 0;
@@ -130,13 +130,13 @@ class Drawing {
         std::int64_t back = y + std::max<std::int64_t>(2 * r, std::int64_t{rows[k].e.down} + branch_gap);
         std::int64_t next_y = y0 + rows[k + 1].y;
         at(x, y);
-        arc(x + r, y + r);
+        bend(x + r, y + r);
         line_v(back - r);
-        arc(x, back);
+        bend(x, back);
         line_h(x0 + 2 * r);
-        arc(x0 + r, back + r);
+        bend(x0 + r, back + r);
         line_v(next_y - r);
-        arc(x0 + 2 * r, next_y);
+        bend(x0 + 2 * r, next_y);
         ++k;
         in_row = 0;
         x = x0 + 2 * r;
@@ -171,12 +171,12 @@ class Drawing {
       } else {
         if (k == 1) {
           at(x0, y0);
-          arc(x0 + r, y0 + r);
+          bend(x0 + r, y0 + r);
         } else {
           at(x0 + r, y0 + last_y - r);
         }
         line_v(y0 + y - r);
-        arc(x0 + 2 * r, y0 + y);
+        bend(x0 + 2 * r, y0 + y);
       }
       draw(branches->storage[k], x0 + 2 * r, y0 + y);
       std::int64_t exit_y = y + b.height;
@@ -185,9 +185,9 @@ class Drawing {
         line_h(right);
       } else {
         line_h(right - 2 * r);
-        arc(right - r, y0 + exit_y - r);
+        bend(right - r, y0 + exit_y - r);
         line_v(k == 1 ? y0 + whole.height + r : y0 + last_exit - r);
-        if (k == 1) arc(right, y0 + whole.height);
+        if (k == 1) bend(right, y0 + whole.height);
       }
       last_y = y;
       last_exit = exit_y;
@@ -199,13 +199,13 @@ class Drawing {
   void draw_loop(Expr e, const Extent& whole, std::int64_t x0, std::int64_t y0) {
     std::int64_t right = x0 + whole.w, exit_y = y0 + whole.height, over = y0 - whole.up;
     at(x0, y0);
-    arc(x0 + r, y0 - r);
+    bend(x0 + r, y0 - r);
     line_v(over + r);
-    arc(x0 + 2 * r, over);
+    bend(x0 + 2 * r, over);
     line_h(right - 2 * r);
-    arc(right - r, over + r);
+    bend(right - r, over + r);
     line_v(exit_y - r);
-    arc(right, exit_y);
+    bend(right, exit_y);
     at(x0, y0);
     line_h(x0 + 2 * r);
     draw(e->sub(), x0 + 2 * r, y0);
@@ -214,13 +214,13 @@ class Drawing {
     if (e->kind != repeat) return;
     std::int64_t back = exit_y + whole.down;
     at(right - 2 * r, exit_y);
-    arc(right - r, exit_y + r);
+    bend(right - r, exit_y + r);
     line_v(back - r);
-    arc(right - 2 * r, back);
+    bend(right - 2 * r, back);
     line_h(x0 + 2 * r);
-    arc(x0 + r, back - r);
+    bend(x0 + r, back - r);
     line_v(y0 + r);
-    arc(x0 + 2 * r, y0);
+    bend(x0 + 2 * r, y0);
   }
 
   void draw_box(Expr e, std::int64_t x, std::int64_t y, std::int64_t w) {
