@@ -118,7 +118,7 @@ class Browser:
 
         args = [chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--disable-extensions", "--mute-audio",
-                "--hide-scrollbars", "--force-color-profile=srgb", "--font-render-hinting=none",
+                "--hide-scrollbars", "--disable-dev-shm-usage", "--force-color-profile=srgb", "--font-render-hinting=none",
                 f"--user-data-dir={profile}", "--remote-debugging-pipe", "about:blank"]
         # Chromium will not start as root with its sandbox; the project's users are not root
         if hasattr(os, "geteuid") and os.geteuid() == 0:
