@@ -1,0 +1,118 @@
+// Fuzzing harness, not part of the product: one input is one whole run of synlint-diagram.
+// Byte 0 picks the options, one bit each; the bytes after it are the grammar file. The page
+// goes through -o into a fresh directory, or with bit 0x10 to standard output; bit 0x08 asks
+// for the SVG files instead. The directory is removed when the run ends.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+int diagram_entry(int argc, char** argv);  // synlint-diagram's own main, renamed
+
+namespace {
+constexpr unsigned print_context_bit = 0x01, no_file_name_bit = 0x02, title_bit = 0x04, svg_bit = 0x08,
+                   stdout_bit = 0x10;
+
+// The context block repeats the whole line for every diagnostic on it: past this sum of
+// squared line lengths a run would only meet the time limit, not a fault.
+constexpr std::uint64_t context_budget = std::uint64_t{4} << 20;
+
+std::uint64_t squared_line_lengths(const std::string& grammar) {
+  std::uint64_t sum = 0, line = 0;
+  for (char c : grammar) {
+    if (c == '\n') {
+      sum += line * line;
+      line = 0;
+    } else {
+      ++line;
+    }
+  }
+  return sum + line * line;
+}
+
+bool read_input(const char* path, std::string& bytes) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  char chunk[1 << 16];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+std::string memory_file(const char* name, const std::string& bytes) {
+  int fd = memfd_create(name, 0);
+  if (fd < 0) return "";
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return "";
+    done += static_cast<size_t>(n);
+  }
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+std::string out_dir;
+void remove_out_dir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(out_dir, ignored);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool show = argc == 3 && std::string(argv[1]) == "--show";
+  if (argc != 2 && !show) {
+    std::fprintf(stderr, "usage: diagram_fuzz [--show] INPUT\n"
+                         "  --show  keep the page on standard output and print the options used on standard error\n");
+    return 2;
+  }
+  std::string input;
+  if (!read_input(argv[argc - 1], input)) {
+    std::perror(argv[argc - 1]);
+    return 2;
+  }
+  unsigned options = input.empty() ? 0 : static_cast<unsigned char>(input[0]);
+  std::string grammar = input.empty() ? input : input.substr(1);
+  if (squared_line_lengths(grammar) > context_budget) options &= ~print_context_bit;
+  std::string path = memory_file("grammar", grammar);
+  if (path.empty()) {
+    std::perror("memfd_create");
+    return 2;
+  }
+  char dir[] = "/tmp/diagram_fuzz.XXXXXX";
+  if (!mkdtemp(dir)) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  out_dir = dir;
+  std::atexit(remove_out_dir);
+
+  std::vector<std::string> words{"synlint-diagram"};
+  if (options & print_context_bit) words.emplace_back("--print-context");
+  if (options & no_file_name_bit) words.emplace_back("--no-print-file-name");
+  if (options & title_bit) words.insert(words.end(), {"--title", "<T&\"\xff"});
+  if (options & svg_bit)
+    words.insert(words.end(), {"--svg", out_dir + "/rules"});
+  else if (!(options & stdout_bit) && !show)
+    words.insert(words.end(), {"-o", out_dir + "/page.html"});
+  words.push_back(path);
+  std::vector<char*> args;
+  for (std::string& w : words) args.push_back(w.data());
+  args.push_back(nullptr);
+
+  if (show) {
+    for (size_t i = 1; i + 1 < words.size(); ++i) std::fprintf(stderr, "%s ", words[i].c_str());
+    std::fprintf(stderr, "GRAMMAR\n");
+  } else {
+    // the output is not checked here, and writing it to a terminal or pipe only costs time
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDOUT_FILENO);
+  }
+  return diagram_entry(static_cast<int>(words.size()), args.data());
+}
