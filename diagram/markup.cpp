@@ -62,8 +62,11 @@ void append_char(Text_buffer& out, unsigned char c) {
   }
 }
 
-// Shown text goes into element content, where quotes are plain characters.
-bool plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>'; }
+// Quotes are escaped in element content too: the same text is then safe in an attribute,
+// and no reader of the page has to know which of the two it is in.
+bool plain(unsigned char c) {
+  return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+}
 
 constexpr std::string_view ellipsis = "\xE2\x80\xA6";
 
@@ -115,7 +118,7 @@ void append_escaped(Text_buffer& out, std::string_view text) {
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
-    if (plain(c) && c != '"' && c != '\'') continue;
+    if (plain(c)) continue;
     out.append(text.substr(run, i - run));
     append_char(out, c);
     run = i + 1;

@@ -12,7 +12,7 @@
 // No limit to the characters shown.
 inline constexpr std::int64_t all_chars = INT64_MAX;
 
-// Appends text as shown, escaped for element content (not for an attribute). Past max_chars characters the rest is cut and an ellipsis
+// Appends text as shown, escaped for element content and attributes alike. Past max_chars characters the rest is cut and an ellipsis
 // ends what is shown, in the max_chars-th place. Returns the characters shown.
 std::int64_t append_shown(Text_buffer& out, std::string_view text, std::int64_t max_chars = all_chars);
 

@@ -14,7 +14,7 @@ struct Shown_case {
 
 const Shown_case shown_cases[] = {
     {"plain", all_chars, "plain", 5},
-    {"<a href=\"x\">&amp;'", all_chars, "&lt;a href=\"x\"&gt;&amp;amp;'", 18},
+    {"<a href=\"x\">&amp;'", all_chars, "&lt;a href=&quot;x&quot;&gt;&amp;amp;&#39;", 18},
     {"\xc3\xa9t\xc3\xa9", all_chars, "\xc3\xa9t\xc3\xa9", 3},                // two-byte characters
     {"\xe2\x82\xac\xf0\x9f\x98\x80", all_chars, "\xe2\x82\xac\xf0\x9f\x98\x80", 2},
     {"\x80", all_chars, "\\x80", 4},                                           // a lone continuation
