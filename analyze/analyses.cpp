@@ -259,8 +259,8 @@ void Analyzer::solve_open() {
     const Node& n = nodes_[i];
     if (n.parent < 0) open_[i] = 1;
     if (!open_[i] || n.count == 0) continue;
-    if (n.kind != k_sequence) {
-      open_[at(n.first)] = 1;
+    if (n.kind != k_sequence) {  // every alternative, or the one enclosed part
+      for (int32_t k = n.first; k < n.first + n.count; ++k) open_[at(k)] = 1;
       continue;
     }
     for (int32_t k = n.first + n.count - 1; k >= n.first; --k) {
