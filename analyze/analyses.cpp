@@ -91,12 +91,13 @@ class Analyzer {
   void add_follow(Term_bits& bits, int32_t n, Set_id& like);
   template <class F>
   void following(int32_t n, F f);
-  void check_choice(int32_t n, Term_bits& seen, Term_bits& twice, Term_bits& alt, Term_bits& follow);
+  void check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow);
   bool same_tree(int32_t a, int32_t b, const std::vector<std::uint64_t>& hash);
   void add_finding(const char* code, bool error, const Src_pos& pos, int32_t end, std::string message,
                    std::string rule);
   std::string rule_name(int32_t r) const { return std::string(decls->storage[r]->id->name.view()); }
-  std::string terms_text(std::vector<int32_t> terms) const;
+  std::string terms_text(const Term_bits& bits) const;
+  std::vector<int32_t> parts_;  // of add_follow
 };
 
 // ---------------------------------------------------------------- layout
@@ -330,9 +331,9 @@ void Analyzer::following(int32_t n, F f) {
 }
 
 void Analyzer::add_follow(Term_bits& bits, int32_t n, Set_id& like) {
-  std::vector<int32_t> parts;
-  following(n, [&](int32_t k) { parts.push_back(k); });
-  for (int32_t k : parts) add_first(bits, k, like);
+  parts_.clear();
+  following(n, [&](int32_t k) { parts_.push_back(k); });
+  for (int32_t k : parts_) add_first(bits, k, like);
   if (open_[at(n)]) {
     const Set_id s = follow_[at(nodes_[at(n)].rule)];
     if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
@@ -533,8 +534,8 @@ void Analyzer::report_left_recursion() {
   }
 }
 
-std::string Analyzer::terms_text(std::vector<int32_t> terms) const {
-  std::sort(terms.begin(), terms.end());
+std::string Analyzer::terms_text(const Term_bits& bits) const {
+  const std::vector<int32_t> terms = bits.first_elements(6);
   std::string text;
   for (std::size_t i = 0; i < terms.size() && i < 5; ++i) {
     if (i) text += ", ";
@@ -557,48 +558,41 @@ bool Analyzer::same_tree(int32_t a, int32_t b, const std::vector<std::uint64_t>&
   return true;
 }
 
-void Analyzer::check_choice(int32_t n, Term_bits& seen, Term_bits& twice, Term_bits& alt, Term_bits& follow) {
+void Analyzer::check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow) {
   const Node& node = nodes_[at(n)];
   seen.clear();
-  twice.clear();
+  conflict.clear();
   int32_t empty_alts = 0, empty_alt = -1;
   for (int32_t k = node.first; k < node.first + node.count; ++k) {
     alt.clear();
     Set_id like = -1;
     add_first(alt, k, like);
-    alt.for_each([&](int32_t t) {
-      if (seen.has(t)) twice.add(t);
-      seen.add(t);
-    });
+    conflict.add_meet(alt, seen);  // in the FIRST of two alternatives
+    seen.add_bits(alt);
     if (nullable_[at(k)]) ++empty_alts, empty_alt = k;
   }
-  std::vector<int32_t> conflict = twice.elements();
   if (empty_alts > 0) {
     follow.clear();
     Set_id like = -1;
     add_follow(follow, n, like);
     if (empty_alts > 1) {
-      follow.for_each([&](int32_t t) { conflict.push_back(t); });
+      conflict.add_bits(follow);
     } else {
       alt.clear();
       for (int32_t k = node.first; k < node.first + node.count; ++k)
         if (k != empty_alt) add_first(alt, k, like);
-      alt.for_each([&](int32_t t) {
-        if (follow.has(t)) conflict.push_back(t);
-      });
+      conflict.add_meet(alt, follow);
     }
-    std::sort(conflict.begin(), conflict.end());
-    conflict.erase(std::unique(conflict.begin(), conflict.end()), conflict.end());
   }
-  if (conflict.empty() && empty_alts < 2) return;
-  std::string message = conflict.empty() ? "LL(1) conflict in a choice: two alternatives can be empty"
-                                         : "LL(1) conflict in a choice on " + terms_text(conflict);
+  if (conflict.count() == 0 && empty_alts < 2) return;
+  std::string message = conflict.count() == 0 ? "LL(1) conflict in a choice: two alternatives can be empty"
+                                              : "LL(1) conflict in a choice on " + terms_text(conflict);
   add_finding("ll1-conflict", false, positioned(node.expr).pos, 0, message, rule_name(node.rule));
 }
 
 void Analyzer::report_constructs() {
   const int32_t terminals = pool_->terminals();
-  Term_bits seen(terminals), twice(terminals), alt(terminals), follow(terminals);
+  Term_bits seen(terminals), conflict(terminals), alt(terminals), follow(terminals);
   // structure hashes, children before parents: the layout puts every child after its parent
   std::vector<std::uint64_t> hash(nodes_.size());
   for (std::size_t i = nodes_.size(); i-- > 0;) {
@@ -624,17 +618,15 @@ void Analyzer::report_constructs() {
       add_first(alt, n.first, like);
       follow.clear();
       add_follow(follow, ni, like);
-      std::vector<int32_t> conflict;
-      alt.for_each([&](int32_t t) {
-        if (follow.has(t)) conflict.push_back(t);
-      });
-      if (!conflict.empty())
+      conflict.clear();
+      conflict.add_meet(alt, follow);
+      if (conflict.count() > 0)
         add_finding("ll1-conflict", false, pos, 0,
                     std::string("LL(1) conflict ") + (repeat_kind ? "in a repetition" : "in an option") + " on " +
                         terms_text(conflict),
                     rule_name(n.rule));
     } else if (n.kind == k_choice) {
-      check_choice(ni, seen, twice, alt, follow);
+      check_choice(ni, seen, conflict, alt, follow);
       alts.clear();
       for (int32_t k = n.first; k < n.first + n.count; ++k) alts.emplace_back(hash[at(k)], k);
       std::sort(alts.begin(), alts.end());

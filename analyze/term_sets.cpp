@@ -36,17 +36,42 @@ void Term_bits::add_set(const Term_pool& pool, Set_id s) {
   }
 }
 
+void Term_bits::add_bits(const Term_bits& a) {
+  for (std::int32_t i : a.touched_) {
+    std::uint64_t& w = words_[static_cast<std::size_t>(i)];
+    const std::uint64_t fresh = a.words_[static_cast<std::size_t>(i)] & ~w;
+    if (!fresh) continue;
+    if (!w) touched_.push_back(i);
+    w |= fresh;
+    count_ += __builtin_popcountll(fresh);
+  }
+}
+
+void Term_bits::add_meet(const Term_bits& a, const Term_bits& b) {
+  for (std::int32_t i : a.touched_) {
+    std::uint64_t& w = words_[static_cast<std::size_t>(i)];
+    const std::uint64_t fresh = a.words_[static_cast<std::size_t>(i)] & b.words_[static_cast<std::size_t>(i)] & ~w;
+    if (!fresh) continue;
+    if (!w) touched_.push_back(i);
+    w |= fresh;
+    count_ += __builtin_popcountll(fresh);
+  }
+}
+
 void Term_bits::clear() {
   for (std::int32_t w : touched_) words_[static_cast<std::size_t>(w)] = 0;
   touched_.clear();
   count_ = 0;
 }
 
-std::vector<std::int32_t> Term_bits::elements() const {
-  std::vector<std::int32_t> out;
-  out.reserve(static_cast<std::size_t>(count_));
-  for_each([&out](std::int32_t t) { out.push_back(t); });
-  std::sort(out.begin(), out.end());
+std::vector<std::int32_t> Term_bits::elements() const { return first_elements(count_); }
+
+std::vector<std::int32_t> Term_bits::first_elements(std::int32_t n) const {
+  std::vector<std::int32_t> words(touched_), out;
+  std::sort(words.begin(), words.end());
+  for (std::int32_t w : words)
+    for (std::uint64_t b = words_[static_cast<std::size_t>(w)]; b && static_cast<std::int32_t>(out.size()) < n; b &= b - 1)
+      out.push_back(w * 64 + __builtin_ctzll(b));
   return out;
 }
 

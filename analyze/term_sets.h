@@ -21,7 +21,12 @@ class Term_bits {
     return (words_[static_cast<std::size_t>(t) >> 6] >> (static_cast<unsigned>(t) & 63)) & 1;
   }
   std::int32_t count() const { return count_; }
+  // this |= a, and this |= a & b: a word at a time
+  void add_bits(const Term_bits& a);
+  void add_meet(const Term_bits& a, const Term_bits& b);
   void clear();
+  // the first n elements in number order
+  std::vector<std::int32_t> first_elements(std::int32_t n) const;
   // the elements, in number order
   std::vector<std::int32_t> elements() const;
   template <class F>
