@@ -64,7 +64,6 @@ class Analyzer {
   int32_t start_ = -1;
   Graph left_corner_;  // rule -> rules in its left corner
   Components lc_parts_;
-  std::vector<int32_t> first_terms_start_, first_terms_;  // terminals in a rule's left corner
   Term_pool* pool_ = nullptr;
   std::vector<Set_id> first_, follow_;  // of each rule
   std::vector<int32_t> scratch_;
@@ -79,6 +78,9 @@ class Analyzer {
   void solve_open();
   void solve_first();
   void solve_follow();
+  template <class Own>
+  std::vector<Set_id> solve_sets(const Graph& deps, Own own);
+  void add_set(Term_bits& bits, Set_id s, Set_id& like);
   void report_rules();
   void report_left_recursion();
   void report_constructs();
@@ -304,9 +306,7 @@ void Analyzer::add_first(Term_bits& bits, int32_t m, Set_id& like) {
   left_corner_leaves(m, [&](int32_t i) {
     const Node& n = nodes_[at(i)];
     if (n.kind != k_ref) return bits.add(n.value);
-    const Set_id s = first_[at(n.value)];
-    if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
-    bits.add_set(*pool_, s);
+    add_set(bits, first_[at(n.value)], like);
   });
 }
 
@@ -334,89 +334,77 @@ void Analyzer::add_follow(Term_bits& bits, int32_t n, Set_id& like) {
   parts_.clear();
   following(n, [&](int32_t k) { parts_.push_back(k); });
   for (int32_t k : parts_) add_first(bits, k, like);
-  if (open_[at(n)]) {
-    const Set_id s = follow_[at(nodes_[at(n)].rule)];
-    if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
-    bits.add_set(*pool_, s);
-  }
+  if (open_[at(n)]) add_set(bits, follow_[at(nodes_[at(n)].rule)], like);
 }
 
+// One set for each component of deps, dependencies first: what its members add themselves
+// (own) and the sets of the components they depend on. Returns the set of each rule.
+template <class Own>
+std::vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
+  const Components parts = strong_components(deps);
+  std::vector<std::vector<int32_t>> members(at(parts.count));
+  for (int32_t r = 0; r < rules_; ++r) members[at(parts.of[at(r)])].push_back(r);
+  std::vector<Set_id> of_part(at(parts.count), 0), of_rule(at(rules_), 0);
+  std::vector<int32_t> added(at(parts.count), -1);
+  Term_bits bits(pool_->terminals());
+  for (int32_t c = 0; c < parts.count; ++c) {
+    bits.clear();
+    Set_id like = -1;
+    for (int32_t r : members[at(c)]) {
+      own(r, bits, like);
+      for (int32_t e = deps.start[at(r)]; e < deps.start[at(r) + 1]; ++e) {
+        const int32_t d = parts.of[at(deps.adj[at(e)])];
+        if (d == c || added[at(d)] == c) continue;
+        added[at(d)] = c;
+        add_set(bits, of_part[at(d)], like);
+      }
+    }
+    of_part[at(c)] = pool_->store(bits, like);
+    for (int32_t r : members[at(c)]) of_rule[at(r)] = of_part[at(c)];
+  }
+  return of_rule;
+}
+
+void Analyzer::add_set(Term_bits& bits, Set_id s, Set_id& like) {
+  if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
+  bits.add_set(*pool_, s);
+}
+
+// FIRST of a rule: the terminals in its left corner and FIRST of the rules there
 void Analyzer::solve_first() {
   std::vector<std::pair<int32_t, int32_t>> edges;
-  first_terms_start_.assign(at(rules_) + 1, 0);
+  std::vector<int32_t> terms_start(at(rules_) + 1, 0), terms;
   for (int32_t r = 0; r < rules_; ++r) {
     left_corner_leaves(root_[at(r)], [&](int32_t i) {
       const Node& n = nodes_[at(i)];
       if (n.kind == k_ref)
         edges.emplace_back(r, n.value);
       else
-        first_terms_.push_back(n.value);
+        terms.push_back(n.value);
     });
-    first_terms_start_[at(r) + 1] = static_cast<int32_t>(first_terms_.size());
+    terms_start[at(r) + 1] = static_cast<int32_t>(terms.size());
   }
   left_corner_ = make_graph(rules_, edges);
-  lc_parts_ = strong_components(left_corner_);
-  std::vector<std::vector<int32_t>> members(at(lc_parts_.count));
-  for (int32_t r = 0; r < rules_; ++r) members[at(lc_parts_.of[at(r)])].push_back(r);
-  std::vector<Set_id> of_part(at(lc_parts_.count), 0);
-  std::vector<int32_t> added(at(lc_parts_.count), -1);
-  Term_bits bits(pool_->terminals());
-  first_.assign(at(rules_), 0);
-  for (int32_t c = 0; c < lc_parts_.count; ++c) {
-    bits.clear();
-    Set_id like = -1;
-    for (int32_t r : members[at(c)]) {
-      for (int32_t k = first_terms_start_[at(r)]; k < first_terms_start_[at(r) + 1]; ++k) bits.add(first_terms_[at(k)]);
-      for (int32_t e = left_corner_.start[at(r)]; e < left_corner_.start[at(r) + 1]; ++e) {
-        const int32_t d = lc_parts_.of[at(left_corner_.adj[at(e)])];
-        if (d == c || added[at(d)] == c) continue;
-        added[at(d)] = c;
-        const Set_id s = of_part[at(d)];
-        if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
-        bits.add_set(*pool_, s);
-      }
-    }
-    of_part[at(c)] = pool_->store(bits, like);
-    for (int32_t r : members[at(c)]) first_[at(r)] = of_part[at(c)];
-  }
+  first_ = solve_sets(left_corner_, [&](int32_t r, Term_bits& bits, Set_id&) {
+    for (int32_t k = terms_start[at(r)]; k < terms_start[at(r) + 1]; ++k) bits.add(terms[at(k)]);
+  });
 }
 
+// FOLLOW of a rule: what comes after each reference to it, and FOLLOW of each rule that
+// ends with such a reference
 void Analyzer::solve_follow() {
-  // FOLLOW of a rule takes in FOLLOW of each rule that ends with a reference to it
   std::vector<std::pair<int32_t, int32_t>> edges;
   for (std::size_t i = 0; i < nodes_.size(); ++i)
     if (nodes_[i].kind == k_ref && open_[i]) edges.emplace_back(nodes_[i].value, nodes_[i].rule);
-  Graph takes = make_graph(rules_, edges);
-  Components parts = strong_components(takes);
-  std::vector<std::vector<int32_t>> members(at(parts.count));
-  for (int32_t r = 0; r < rules_; ++r) members[at(parts.of[at(r)])].push_back(r);
-  std::vector<Set_id> of_part(at(parts.count), 0);
-  std::vector<int32_t> added(at(parts.count), -1);
-  Term_bits bits(pool_->terminals());
-  follow_.assign(at(rules_), 0);
   std::vector<int32_t> after;
-  for (int32_t c = 0; c < parts.count; ++c) {
-    bits.clear();
-    Set_id like = -1;
-    for (int32_t r : members[at(c)]) {
-      if (r == start_) bits.add(end_marker_);
-      for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e) {
-        after.clear();
-        following(refs_of_.adj[at(e)], [&](int32_t k) { after.push_back(k); });
-        for (int32_t k : after) add_first(bits, k, like);
-      }
-      for (int32_t e = takes.start[at(r)]; e < takes.start[at(r) + 1]; ++e) {
-        const int32_t d = parts.of[at(takes.adj[at(e)])];
-        if (d == c || added[at(d)] == c) continue;
-        added[at(d)] = c;
-        const Set_id s = of_part[at(d)];
-        if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
-        bits.add_set(*pool_, s);
-      }
+  follow_ = solve_sets(make_graph(rules_, edges), [&](int32_t r, Term_bits& bits, Set_id& like) {
+    if (r == start_) bits.add(end_marker_);
+    for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e) {
+      after.clear();
+      following(refs_of_.adj[at(e)], [&](int32_t k) { after.push_back(k); });
+      for (int32_t k : after) add_first(bits, k, like);
     }
-    of_part[at(c)] = pool_->store(bits, like);
-    for (int32_t r : members[at(c)]) follow_[at(r)] = of_part[at(c)];
-  }
+  });
 }
 
 // ---------------------------------------------------------------- findings
@@ -452,6 +440,7 @@ void Analyzer::report_rules() {
 // One search per component: breadth first from its first rule, forwards and backwards,
 // gives every member a way to that rule and back.
 void Analyzer::report_left_recursion() {
+  lc_parts_ = strong_components(left_corner_);
   const Graph back = reversed(left_corner_);
   const std::size_t n = at(rules_);
   std::vector<int32_t> size(at(lc_parts_.count), 0), head(at(lc_parts_.count), -1);

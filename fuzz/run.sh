@@ -81,6 +81,7 @@ targets=${FUZZ_TARGETS:-$(sed -e 's/#.*//' "$fuzz_dir/targets.txt" | xargs)}
 fuzz_target() {
 target=$1
 out=$build/findings/$target
+mkdir -p "$build/findings"  # afl-fuzz makes its output directory, not the ones above it
 seeds=$build/seeds/$target
 regressions=$fuzz_dir/regressions
 [ "$target" = synlint_fuzz ] || regressions=$fuzz_dir/regressions/$target
