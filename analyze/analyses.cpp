@@ -702,11 +702,29 @@ Analysis Analyzer::run() {
   report_left_recursion();
   report_constructs();
   report_undefined();
-  std::stable_sort(result_.findings.begin(), result_.findings.end(), [](const Finding& a, const Finding& b) {
+  // sorted by number, so that each finding moves once
+  std::vector<Finding>& all = result_.findings;
+  std::vector<int32_t> order(all.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&all](int32_t i, int32_t j) {
+    const Finding &a = all[at(i)], &b = all[at(j)];
     if (a.pos.line != b.pos.line) return a.pos.line < b.pos.line;
     if (a.pos.col != b.pos.col) return a.pos.col < b.pos.col;
     return a.code < b.code;
   });
+  for (std::size_t k = 0; k < order.size(); ++k) {  // in place, one cycle of the permutation at a time
+    if (order[k] < 0) continue;
+    std::size_t to = k;
+    Finding first = std::move(all[k]);
+    while (at(order[to]) != k) {
+      const std::size_t from = at(order[to]);
+      all[to] = std::move(all[from]);
+      order[to] = -1;
+      to = from;
+    }
+    all[to] = std::move(first);
+    order[to] = -1;
+  }
   if (options_.sets) fill_sets();
   pool_ = nullptr;
   return std::move(result_);

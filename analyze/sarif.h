@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analyze/analyses.h"
@@ -15,6 +16,17 @@ struct Sarif_result {
   std::string logical;  // the rule it is about; empty for "syntax"
 };
 
-// sets, when not null, go into the run's properties with the rules' names
-std::string sarif_log(const std::string& file, const std::vector<Sarif_result>& results,
-                      const std::vector<Rule_sets>* sets, const std::vector<std::string>& rule_names);
+// Writes the log in pieces through write, one result a line, so that a grammar with a
+// million findings never has them all as one document in memory. sets, when not null, go
+// into the run's properties with the rules' names.
+class Sarif_log {
+ public:
+  Sarif_log(const std::string& file, void (*write)(std::string_view));
+  void add(const Sarif_result& r);
+  void finish(const std::vector<Rule_sets>* sets, const std::vector<std::string>& rule_names);
+
+ private:
+  std::string uri_, tail_;
+  void (*write_)(std::string_view);
+  bool first_ = true;
+};
