@@ -91,15 +91,15 @@ class Analyzer {
   void left_corner_leaves(int32_t m, F f);
   void add_first(Term_bits& bits, int32_t m, Set_id& like);
   void add_follow(Term_bits& bits, int32_t n, Set_id& like);
-  template <class F>
-  void following(int32_t n, F f);
+  void solve_node_first();
+  void solve_follow_in_rule();
+  std::vector<Set_id> first_of_node_, follow_in_rule_;
   void check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow);
   bool same_tree(int32_t a, int32_t b, const std::vector<std::uint64_t>& hash);
   void add_finding(const char* code, bool error, const Src_pos& pos, int32_t end, std::string message,
                    std::string rule);
   std::string rule_name(int32_t r) const { return std::string(decls->storage[r]->id->name.view()); }
   std::string terms_text(const Term_bits& bits) const;
-  std::vector<int32_t> parts_;  // of add_follow
 };
 
 // ---------------------------------------------------------------- layout
@@ -302,39 +302,70 @@ void Analyzer::left_corner_leaves(int32_t m, F f) {
   }
 }
 
-void Analyzer::add_first(Term_bits& bits, int32_t m, Set_id& like) {
-  left_corner_leaves(m, [&](int32_t i) {
-    const Node& n = nodes_[at(i)];
-    if (n.kind != k_ref) return bits.add(n.value);
-    add_set(bits, first_[at(n.value)], like);
-  });
+void Analyzer::add_first(Term_bits& bits, int32_t m, Set_id& like) { add_set(bits, first_of_node_[at(m)], like); }
+
+// What can follow node n: what follows it inside its rule, and FOLLOW of the rule when
+// nothing but empty parts stands after it
+void Analyzer::add_follow(Term_bits& bits, int32_t n, Set_id& like) {
+  add_set(bits, follow_in_rule_[at(n)], like);
+  if (open_[at(n)]) add_set(bits, follow_[at(nodes_[at(n)].rule)], like);
 }
 
-// The parts of the rule that can come right after node n, up to the rule's end: f is given
-// each node whose FIRST follows n; the walk stops at the first part that cannot be empty.
-// Returns through open_ whether the rule's FOLLOW follows too.
-template <class F>
-void Analyzer::following(int32_t n, F f) {
-  for (int32_t x = n; nodes_[at(x)].parent >= 0;) {
-    const int32_t p = nodes_[at(x)].parent;
-    const Node& parent = nodes_[at(p)];
-    if (parent.kind == k_sequence) {
-      for (int32_t k = x + 1; k < parent.first + parent.count; ++k) {
-        f(k);
-        if (!nullable_[at(k)]) return;
+// FIRST of every node, children before parents: the layout puts each child after its parent
+void Analyzer::solve_node_first() {
+  first_of_node_.assign(nodes_.size(), 0);
+  Term_bits bits(pool_->terminals());
+  for (std::size_t i = nodes_.size(); i-- > 0;) {
+    const Node& n = nodes_[i];
+    Set_id& first = first_of_node_[i];
+    switch (n.kind) {
+    case k_literal:
+    case k_extern: first = pool_->singleton(n.value); break;
+    case k_ref: first = first_[at(n.value)]; break;
+    case k_undefined: break;
+    case k_repeat:
+    case k_option: first = first_of_node_[at(n.first)]; break;
+    default: {
+      bits.clear();
+      Set_id like = -1;
+      for (int32_t k = n.first; k < n.first + n.count; ++k) {
+        add_set(bits, first_of_node_[at(k)], like);
+        if (n.kind == k_sequence && !nullable_[at(k)]) break;
       }
-    } else if (parent.kind == k_repeat) {
-      f(x);  // the repeated part again
+      first = pool_->store(bits, like);
     }
-    x = p;
+    }
   }
 }
 
-void Analyzer::add_follow(Term_bits& bits, int32_t n, Set_id& like) {
-  parts_.clear();
-  following(n, [&](int32_t k) { parts_.push_back(k); });
-  for (int32_t k : parts_) add_first(bits, k, like);
-  if (open_[at(n)]) add_set(bits, follow_[at(nodes_[at(n)].rule)], like);
+// What follows each node inside its rule, parents before children. In a sequence an item is
+// followed by FIRST of the next one, and by what follows that one when it can be empty; the
+// content of a repetition by its own FIRST and by what follows the repetition.
+void Analyzer::solve_follow_in_rule() {
+  follow_in_rule_.assign(nodes_.size(), 0);
+  Term_bits bits(pool_->terminals());
+  auto both = [&](Set_id a, Set_id b) {
+    bits.clear();
+    Set_id like = -1;
+    add_set(bits, a, like);
+    add_set(bits, b, like);
+    return pool_->store(bits, like);
+  };
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    const Node& n = nodes_[i];
+    const Set_id mine = follow_in_rule_[i];
+    if (n.kind == k_repeat) {
+      follow_in_rule_[at(n.first)] = both(first_of_node_[at(n.first)], mine);
+    } else if (n.kind == k_sequence) {
+      const int32_t last = n.first + n.count - 1;
+      follow_in_rule_[at(last)] = mine;
+      for (int32_t k = last - 1; k >= n.first; --k)
+        follow_in_rule_[at(k)] = nullable_[at(k + 1)] ? both(first_of_node_[at(k + 1)], follow_in_rule_[at(k + 1)])
+                                                      : first_of_node_[at(k + 1)];
+    } else {
+      for (int32_t k = n.first; k < n.first + n.count; ++k) follow_in_rule_[at(k)] = mine;
+    }
+  }
 }
 
 // One set for each component of deps, dependencies first: what its members add themselves
@@ -396,14 +427,10 @@ void Analyzer::solve_follow() {
   std::vector<std::pair<int32_t, int32_t>> edges;
   for (std::size_t i = 0; i < nodes_.size(); ++i)
     if (nodes_[i].kind == k_ref && open_[i]) edges.emplace_back(nodes_[i].value, nodes_[i].rule);
-  std::vector<int32_t> after;
   follow_ = solve_sets(make_graph(rules_, edges), [&](int32_t r, Term_bits& bits, Set_id& like) {
     if (r == start_) bits.add(end_marker_);
-    for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e) {
-      after.clear();
-      following(refs_of_.adj[at(e)], [&](int32_t k) { after.push_back(k); });
-      for (int32_t k : after) add_first(bits, k, like);
-    }
+    for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e)
+      add_set(bits, follow_in_rule_[at(refs_of_.adj[at(e)])], like);
   });
 }
 
@@ -697,6 +724,8 @@ Analysis Analyzer::run() {
   Term_pool pool(static_cast<int32_t>(terminal_text_.size()));
   pool_ = &pool;
   solve_first();
+  solve_node_first();
+  solve_follow_in_rule();
   solve_follow();
   report_rules();
   report_left_recursion();
