@@ -47,7 +47,29 @@ int rule_index(const std::string& id) {
 
 // The run without its results and properties is written at once; the results follow one
 // by one, and finish closes the run.
-Sarif_log::Sarif_log(const std::string& file, void (*write)(std::string_view)) : uri_(file_uri(file)), write_(write) {
+void Sarif_log::make_shape(Shape& shape, const std::string& uri, bool logical) {
+  json location = {{"physicalLocation",
+                    {{"artifactLocation", {{"uri", uri}}}, {"region", {{"startLine", 1}, {"startColumn", 1}}}}}};
+  if (logical) location["logicalLocations"] = json::array({{{"name", ""}}});
+  shape.result = {{"ruleId", ""},
+                  {"ruleIndex", 0},
+                  {"level", ""},
+                  {"message", {{"text", ""}}},
+                  {"locations", json::array({location})}};
+  json& where = shape.result["locations"][0];
+  shape.rule_id = &shape.result["ruleId"];
+  shape.rule_index = &shape.result["ruleIndex"];
+  shape.level = &shape.result["level"];
+  shape.text = &shape.result["message"]["text"];
+  shape.line = &where["physicalLocation"]["region"]["startLine"];
+  shape.column = &where["physicalLocation"]["region"]["startColumn"];
+  shape.logical = logical ? &where["logicalLocations"][0]["name"] : nullptr;
+}
+
+Sarif_log::Sarif_log(const std::string& file, void (*write)(std::string_view)) : write_(write) {
+  const std::string uri = file_uri(file);
+  make_shape(finding_, uri, true);
+  make_shape(syntax_, uri, false);
   json rules = json::array();
   rules.push_back(rule("syntax", "The grammar's notation and names, as synlint checks them", true));
   for (const Finding_code& c : finding_codes) rules.push_back(rule(c.code, c.summary, c.error));
@@ -61,18 +83,17 @@ Sarif_log::Sarif_log(const std::string& file, void (*write)(std::string_view)) :
 }
 
 void Sarif_log::add(const Sarif_result& r) {
-  json location = {{"physicalLocation",
-                    {{"artifactLocation", {{"uri", uri_}}},
-                     {"region", {{"startLine", r.line}, {"startColumn", r.column}}}}}};
-  if (r.rule_id != "syntax") location["logicalLocations"] = json::array({{{"name", valid_utf8(r.logical)}}});
-  json result = {{"ruleId", r.rule_id},
-                 {"ruleIndex", rule_index(r.rule_id)},
-                 {"level", r.error ? "error" : "warning"},
-                 {"message", {{"text", valid_utf8(r.message)}}},
-                 {"locations", json::array({location})}};
+  Shape& shape = r.rule_id == "syntax" ? syntax_ : finding_;
+  *shape.rule_id = r.rule_id;
+  *shape.rule_index = rule_index(r.rule_id);
+  *shape.level = r.error ? "error" : "warning";
+  *shape.text = valid_utf8(r.message);
+  *shape.line = r.line;
+  *shape.column = r.column;
+  if (shape.logical) *shape.logical = valid_utf8(r.logical);
   if (!first_) write_(",\n");
   first_ = false;
-  write_(result.dump());
+  write_(shape.result.dump());
 }
 
 void Sarif_log::finish(const std::vector<Rule_sets>* sets, const std::vector<std::string>& rule_names) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "analyze/analyses.h"
 
 struct Sarif_result {
@@ -26,7 +28,14 @@ class Sarif_log {
   void finish(const std::vector<Rule_sets>* sets, const std::vector<std::string>& rule_names);
 
  private:
-  std::string uri_, tail_;
+  // One result of each shape, filled in and written for each result: a log can hold a
+  // million of them.
+  struct Shape {
+    nlohmann::ordered_json result;
+    nlohmann::ordered_json *rule_id, *rule_index, *level, *text, *line, *column, *logical;
+  };
+  Shape finding_, syntax_;
   void (*write_)(std::string_view);
   bool first_ = true;
+  void make_shape(Shape& shape, const std::string& uri, bool logical);
 };
