@@ -66,7 +66,9 @@ class Analyzer {
   Components lc_parts_;
   Term_pool* pool_ = nullptr;
   std::vector<Set_id> first_, follow_;  // of each rule
-  std::vector<int32_t> scratch_;
+  std::vector<Set_id> first_of_node_;   // of each node
+  std::vector<Set_id> follow_in_rule_;  // of each node: what follows it before its rule's end
+  std::vector<int32_t> scratch_;        // the stack of left_corner_leaves
   Analysis result_;
 
   void lay_out();
@@ -93,7 +95,6 @@ class Analyzer {
   void add_follow(Term_bits& bits, int32_t n, Set_id& like);
   void solve_node_first();
   void solve_follow_in_rule();
-  std::vector<Set_id> first_of_node_, follow_in_rule_;
   void check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow);
   bool same_tree(int32_t a, int32_t b, const std::vector<std::uint64_t>& hash);
   void add_finding(const char* code, bool error, const Src_pos& pos, int32_t end, std::string message,

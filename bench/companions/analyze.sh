@@ -60,13 +60,13 @@ with open(sys.argv[1], "w") as f:
     for i in range(n):
         f.write(f"c{i} = c{(i + 1) % n} \"x\" | \"y\" ;\n")' "$cycle"
   header shape
-  for shape in "reverse chain|$chain" "left-recursive cycle|$cycle"; do
+  for shape in "reverse chain|$chain" "left-rec. cycle|$cycle"; do
     IFS='|' read -r name f <<<"$shape"
     note "timing synlint-analyze on $(basename "$f")"
     wc_time "$f"
     row_vs_report "$name, $(mb_of "$(bytes_of "$f")") MB" "$f"
   done
-  say '  (reverse chain: 600,000 rules, each used before it is defined; left-recursive cycle:\n'
+  say '  (reverse chain: 600,000 rules, each used before it is defined; left-rec. cycle:\n'
   say '   600,000 rules in one cycle of left corners, each a finding)\n'
 else
   say '\nsynlint-analyze: skipped, no binary at %s (build it or set ANALYZE)\n' "$analyze_bin"
