@@ -72,6 +72,7 @@ class Analyzer {
   Analysis result_;
 
   void lay_out();
+  std::size_t count_nodes() const;
   void number_terminals(std::vector<std::string_view>& texts);
   void find_refs();
   void solve_nullable();
@@ -117,6 +118,7 @@ void Analyzer::lay_out() {
     return it->second;
   };
   root_.resize(at(rules_));
+  nodes_.reserve(count_nodes());
   for (int32_t r = 0; r < rules_; ++r) {
     root_[at(r)] = static_cast<int32_t>(nodes_.size());
     nodes_.push_back({decls->storage[r]->expr, -1, 0, 0, 0, r, k_literal});
@@ -165,6 +167,28 @@ void Analyzer::lay_out() {
     }
   }
   number_terminals(texts);
+}
+
+// The nodes of all trees, so that the layout is made at its final size: growing it would
+// copy it and touch twice the memory.
+std::size_t Analyzer::count_nodes() const {
+  std::size_t count = 0;
+  std::vector<Expr> stack;
+  for (int32_t r = 0; r < rules_; ++r) {
+    stack.assign(1, decls->storage[r]->expr);
+    while (!stack.empty()) {
+      Expr e = stack.back();
+      stack.pop_back();
+      ++count;
+      if (e->kind == repeat || e->kind == option) {
+        stack.push_back(e->sub());
+      } else if (e->kind == sequence || e->kind == choice) {
+        Array<Expr> items = e->items();
+        for (int32_t k = 0; k < array_count(items); ++k) stack.push_back(items->storage[k]);
+      }
+    }
+  }
+  return count;
 }
 
 // Renumbers the terminals in the order of their bytes and adds "$" after them.
