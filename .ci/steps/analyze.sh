@@ -12,5 +12,5 @@ status=0
 out=$("$stage/usr/local/bin/synlint-analyze" --extern NUMBER examples/analyze.ebnf) || status=$?
 [ "$status" -eq 1 ] || { echo "synlint-analyze: exit status $status, expected 1"; exit 1; }
 grep -q "did you mean \`expr'? \[undefined-name\]" <<<"$out"
-"$stage/usr/local/bin/synlint-analyze" --sarif examples/expr.ebnf | grep -q '"name": "synlint-analyze"'
+"$stage/usr/local/bin/synlint-analyze" --sarif examples/expr.ebnf | grep -q '"name": *"synlint-analyze"'
 echo "synlint-analyze installed and runs"
