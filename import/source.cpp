@@ -1,0 +1,64 @@
+// Positions and diagnostics: a table of line starts makes every position a binary search,
+// so reporting stays linear however many diagnostics a large grammar gives.
+#include "import/source.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+Source::Source(std::string file_name, std::string text) : file_name_(std::move(file_name)), text_(std::move(text)) {
+  line_starts_.push_back(0);
+  for (std::size_t i = 0; i < text_.size(); ++i)
+    if (text_[i] == '\n') line_starts_.push_back(static_cast<std::uint32_t>(i + 1));
+}
+
+Line_col Source::at(std::uint32_t offset) const {
+  auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+  std::size_t line = static_cast<std::size_t>(it - line_starts_.begin());  // from 1
+  int col = 1;
+  for (std::size_t i = line_starts_[line - 1]; i < offset && i < text_.size(); ++i)
+    col += text_[i] == '\t' ? 8 : 1;  // a tab jumps a fixed width; there are no tab stops
+  return {static_cast<int>(line), col};
+}
+
+void Diagnostics::report(std::uint32_t pos, std::string_view kind, std::string_view message) {
+  if (quiet) return;
+  Line_col lc = src_.at(pos);
+  pending_ += src_.file_name();
+  pending_ += ": " + std::to_string(lc.line) + ":" + std::to_string(lc.col) + ": ";
+  pending_ += kind;
+  pending_ += ": ";
+  pending_ += message;
+  pending_ += '\n';
+  if (pending_.size() > 65536) flush();
+}
+
+void Diagnostics::flush() {
+  std::size_t done = 0;
+  while (done < pending_.size()) {
+    ssize_t n = ::write(2, pending_.data() + done, pending_.size() - done);
+    if (n <= 0) break;  // nowhere left to say it
+    done += static_cast<std::size_t>(n);
+  }
+  pending_.clear();
+}
+
+std::string utf8(std::uint32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}

@@ -1,0 +1,398 @@
+// The writer: valid and distinct names, one rule per name, the rewrite of every construct
+// the native notation lacks, then the text, with placeholder rules for names that nothing
+// defines and one added first rule over the rules that nothing uses, so that synlint's
+// IDs report lists the start rule alone.
+#include "import/writer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+constexpr int max_copies = 100;        // repetition bounds up to this are written out
+constexpr int max_depth = 990;         // synlint reads 1000 levels; keep a margin
+constexpr int max_case_letters = 2;    // case-blind literals up to 2^2 forms become a choice
+constexpr std::size_t max_leaf_text = 60;
+
+bool is_name_char(unsigned char c) { return std::isalnum(c) || c == '_'; }
+
+std::string valid_name(const std::string& s) {
+  std::string n;
+  for (unsigned char c : s) n += (c < 0x80 && is_name_char(c)) ? static_cast<char>(c) : '_';
+  if (n.empty() || std::isdigit(static_cast<unsigned char>(n[0]))) n.insert(n.begin(), '_');
+  return n;
+}
+
+}  // namespace
+
+// what the source wrote, on one line and short enough to read inside "? ... ?"
+std::string excerpt(std::string_view s, std::size_t max) {
+  std::string t;
+  for (unsigned char c : s) {
+    bool blank = c <= ' ' || c == 0x7F;
+    if (blank && (t.empty() || t.back() == ' ')) continue;
+    t += blank ? ' ' : static_cast<char>(c);
+  }
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t.size() > max) t = t.substr(0, max) + "...";
+  return t;
+}
+
+namespace {
+std::string leaf_text(const std::string& s) { return excerpt(s, max_leaf_text); }
+
+// one comment line: no control character, no trailing blank
+std::string comment_line(std::string_view s) {
+  std::string t;
+  for (unsigned char c : s) t += (c < ' ' && c != '\t') || c == 0x7F ? ' ' : static_cast<char>(c);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+  if (t.empty()) return "#";
+  return t[0] == ' ' || t[0] == '\t' ? "#" + t : "# " + t;
+}
+
+class Writer {
+ public:
+  Writer(Grammar& g, const Source& src, Diagnostics& diag)
+      : g_(g), src_(src), diag_(diag), budget_(1000000 + 2 * static_cast<std::uint64_t>(src.text().size())) {}
+  std::string run(const std::string& header);
+
+ private:
+  void merge_rules();
+  void map_names();
+  std::string native(const std::string& source_name, std::uint32_t pos);
+  std::string fresh(const std::string& base);
+  Node* lower(Node* n);
+  Node* lower_repeat(Node* n, Node* x);
+  Node* lower_literal(Node* n);
+  Node* node(Kind kind, std::uint32_t pos, std::vector<Node*> items);
+  void print(const Node* n, bool in_sequence, std::string& out);
+  std::string rule_text(const std::string& name, const Node* body);
+  void emit_comments(std::uint32_t before, std::string& out);
+
+  Grammar& g_;
+  const Source& src_;
+  Diagnostics& diag_;
+  std::uint64_t budget_;  // nodes that expansions may still add: output stays linear in the input
+  std::unordered_map<std::string, std::string> names_;  // source spelling -> native name
+  std::unordered_set<std::string> taken_;
+  std::unordered_map<std::string, std::uint32_t> used_;  // native name -> position of its first use
+  std::vector<std::string> use_order_;
+  std::unordered_map<std::string, std::string> source_of_;  // native -> source spelling
+  std::size_t next_comment_ = 0;
+};
+
+void Writer::merge_rules() {
+  std::unordered_map<std::string, std::size_t> first;
+  std::vector<Rule> kept;
+  for (Rule& r : g_.rules) {
+    auto [it, fresh] = first.emplace(r.name, kept.size());
+    if (fresh) {
+      kept.push_back(r);
+      continue;
+    }
+    Rule& f = kept[it->second];
+    if (!r.incremental)
+      diag_.warning(r.pos, "rule `" + r.name + "' defined again (first in line " +
+                               std::to_string(src_.line_of(f.pos)) + "); its alternatives are joined to the first");
+    f.body = g_.join(Kind::choice, f.pos, {f.body, r.body});
+    f.end = std::max(f.end, r.end);
+  }
+  g_.rules = std::move(kept);
+}
+
+std::string Writer::fresh(const std::string& base) {
+  std::string n = base;
+  for (int k = 2; taken_.count(n); ++k) n = base + "_" + std::to_string(k);
+  taken_.insert(n);
+  return n;
+}
+
+std::string Writer::native(const std::string& source_name, std::uint32_t pos) {
+  auto it = names_.find(source_name);
+  if (it != names_.end()) return it->second;
+  std::string base = valid_name(source_name), n = fresh(base);
+  if (n != base) diag_.warning(pos, "name `" + source_name + "' would clash with `" + base + "'; written `" + n + "'");
+  names_.emplace(source_name, n);
+  source_of_.emplace(n, source_name);
+  return n;
+}
+
+void Writer::map_names() {
+  for (Rule& r : g_.rules) r.name = native(r.name, r.pos);
+}
+
+Node* Writer::node(Kind kind, std::uint32_t pos, std::vector<Node*> items) {
+  Node* n = g_.make(kind, pos);
+  n->items = std::move(items);
+  n->size = 1;
+  for (Node* i : n->items) {
+    n->size += i->size;
+    n->depth = std::max(n->depth, i->depth);
+  }
+  if (kind == Kind::option || kind == Kind::repeat) ++n->depth;
+  return n;
+}
+
+Node* Writer::lower_literal(Node* n) {
+  if (n->text.empty()) return nullptr;  // the empty string is the empty sequence
+  if (!n->nocase) return n;
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < n->text.size(); ++i)
+    if (std::isalpha(static_cast<unsigned char>(n->text[i]))) letters.push_back(i);
+  n->nocase = false;
+  if (letters.empty()) return n;
+  if (letters.size() > max_case_letters) {
+    diag_.warning(n->pos, "case-insensitive string " + quote(n->text) + " written as one literal; its other case forms are not kept");
+    return n;
+  }
+  std::vector<Node*> forms;
+  for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+    Node* f = g_.make(Kind::literal, n->pos, n->text);
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+      char& c = f->text[letters[k]];
+      c = static_cast<char>((mask >> k) & 1 ? std::toupper(static_cast<unsigned char>(c))
+                                            : std::tolower(static_cast<unsigned char>(c)));
+    }
+    forms.push_back(f);
+  }
+  Node* c = node(Kind::choice, n->pos, forms);
+  c->depth = 1;  // printed in parentheses inside a sequence
+  return c;
+}
+
+// x{n,m}: n copies, then m - n nested options (or a repetition when m has no bound)
+Node* Writer::lower_repeat(Node* n, Node* x) {
+  int lo = std::max(n->min, 0), hi = n->max;
+  if (hi == 0) return nullptr;
+  if ((lo == 0 && hi < 0) || (lo == 1 && hi == 1)) return lo == 1 ? x : node(Kind::repeat, n->pos, {x});
+  int copies = hi < 0 ? lo : hi;
+  if (copies > max_copies || x->size * static_cast<std::uint64_t>(copies) > budget_) {
+    diag_.warning(n->pos, "repetition " + std::to_string(lo) + "*" + (hi < 0 ? std::string() : std::to_string(hi)) +
+                              " too large to write out; written as " + (lo == 0 ? "{ x }" : "x { x }"));
+    if (lo == 0) return node(Kind::repeat, n->pos, {x});
+    return node(Kind::sequence, n->pos, {x, node(Kind::repeat, n->pos, {x})});
+  }
+  budget_ -= x->size * static_cast<std::uint64_t>(copies);
+  std::vector<Node*> items(static_cast<std::size_t>(lo), x);
+  if (hi < 0) {
+    items.push_back(node(Kind::repeat, n->pos, {x}));
+  } else if (hi > lo) {
+    bool nested = x->depth + (hi - lo) < max_depth - max_nesting;  // unambiguous when it fits
+    if (nested) {
+      Node* tail = node(Kind::option, n->pos, {x});
+      for (int k = lo + 1; k < hi; ++k) tail = node(Kind::option, n->pos, {node(Kind::sequence, n->pos, {x, tail})});
+      items.push_back(tail);
+    } else {
+      for (int k = lo; k < hi; ++k) items.push_back(node(Kind::option, n->pos, {x}));
+    }
+  }
+  return items.size() == 1 ? items[0] : node(Kind::sequence, n->pos, items);
+}
+
+// the native tree for n, or nullptr for the empty sequence
+Node* Writer::lower(Node* n) {
+  switch (n->kind) {
+  case Kind::ref: {
+    Node* r = g_.make(Kind::ref, n->pos, native(n->text, n->pos));
+    return r;
+  }
+  case Kind::literal: return lower_literal(n);
+  case Kind::range:
+    if (n->text == n->text2) return g_.make(Kind::literal, n->pos, n->text);
+    if (n->text.empty() || n->text2.empty()) return nullptr;
+    return n;
+  case Kind::unsupported: return g_.make(Kind::literal, n->pos, "? " + leaf_text(n->text) + " ?");
+  case Kind::option: {
+    Node* x = lower(n->items[0]);
+    if (!x || x->kind == Kind::option || x->kind == Kind::repeat) return x;  // already optional
+    return node(Kind::option, n->pos, {x});
+  }
+  case Kind::repeat: {
+    Node* x = lower(n->items[0]);
+    if (!x) return nullptr;
+    if (x->kind == Kind::repeat && n->min == 0) return x;
+    return lower_repeat(n, x);
+  }
+  case Kind::sequence: {
+    std::vector<Node*> items;
+    for (Node* i : n->items)
+      if (Node* x = lower(i)) {
+        if (x->kind == Kind::sequence) items.insert(items.end(), x->items.begin(), x->items.end());
+        else items.push_back(x);
+      }
+    if (items.empty()) return nullptr;
+    if (items.size() == 1) return items[0];
+    return node(Kind::sequence, n->pos, items);
+  }
+  case Kind::choice: {
+    std::vector<Node*> items;
+    bool empty = false;
+    for (Node* i : n->items) {
+      Node* x = lower(i);
+      if (!x) empty = true;
+      else if (x->kind == Kind::choice) items.insert(items.end(), x->items.begin(), x->items.end());
+      else items.push_back(x);
+    }
+    if (items.empty()) return nullptr;
+    Node* c = items.size() == 1 ? items[0] : node(Kind::choice, n->pos, items);
+    if (c->kind == Kind::choice) ++c->depth;  // parentheses, where it stands in a sequence
+    // an empty alternative makes the rest optional: "a | ε" is "[ a ]"
+    if (empty && c->kind != Kind::option && c->kind != Kind::repeat) c = node(Kind::option, n->pos, {c});
+    return c;
+  }
+  }
+  return nullptr;
+}
+
+void Writer::print(const Node* n, bool in_sequence, std::string& out) {
+  switch (n->kind) {
+  case Kind::ref:
+    if (used_.emplace(n->text, n->pos).second) use_order_.push_back(n->text);
+    out += n->text;
+    return;
+  case Kind::literal: out += quote(n->text); return;
+  case Kind::range:
+    out += quote(n->text);
+    out += "..";
+    out += quote(n->text2);
+    return;
+  case Kind::option:
+  case Kind::repeat:
+    out += n->kind == Kind::option ? "[ " : "{ ";
+    print(n->items[0], false, out);
+    out += n->kind == Kind::option ? " ]" : " }";
+    return;
+  case Kind::sequence:
+  case Kind::choice: {
+    bool parens = n->kind == Kind::choice && in_sequence;
+    if (parens) out += "( ";
+    for (std::size_t i = 0; i < n->items.size(); ++i) {
+      if (i > 0) out += n->kind == Kind::choice ? " | " : " ";
+      print(n->items[i], n->kind == Kind::sequence, out);
+    }
+    if (parens) out += " )";
+    return;
+  }
+  case Kind::unsupported: return;  // lowered to a literal before printing
+  }
+}
+
+// "name = ... ;", the alternatives of a long rule one a line under the "="
+std::string Writer::rule_text(const std::string& name, const Node* body) {
+  std::vector<std::string> alts;
+  if (body->kind == Kind::choice) {
+    for (const Node* a : body->items) print(a, false, alts.emplace_back());
+  } else {
+    print(body, false, alts.emplace_back());
+  }
+  std::size_t width = name.size() + 3;
+  for (const std::string& a : alts) width += a.size() + 3;
+  std::string out = name + " =";
+  std::string gap = width > 100 ? "\n" + std::string(name.size() + 1, ' ') + "| " : " | ";
+  for (std::size_t i = 0; i < alts.size(); ++i) out += (i == 0 ? " " : gap) + alts[i];
+  return out + " ;\n";
+}
+
+void Writer::emit_comments(std::uint32_t before, std::string& out) {
+  while (next_comment_ < g_.comments.size() && g_.comments[next_comment_].pos < before) {
+    const std::string& t = g_.comments[next_comment_++].text;
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at <= t.size();) {
+      std::size_t nl = t.find('\n', at);
+      if (nl == std::string::npos) nl = t.size();
+      lines.emplace_back(t.data() + at, nl - at);
+      at = nl + 1;
+    }
+    auto blank = [](std::string_view l) { return l.find_first_not_of(" \t\r*") == std::string_view::npos; };
+    std::size_t b = 0, e = lines.size();
+    while (b < e && blank(lines[b])) ++b;  // the lines a boxed comment opens and closes with
+    while (e > b && blank(lines[e - 1])) --e;
+    for (std::size_t i = b; i < e; ++i) out += comment_line(lines[i]) + "\n";
+  }
+}
+
+std::string Writer::run(const std::string& header) {
+  merge_rules();
+  map_names();
+  std::stable_sort(g_.comments.begin(), g_.comments.end(),
+                   [](const Comment& a, const Comment& b) { return a.pos < b.pos; });
+  std::string body;
+  std::vector<int> rule_uses;
+  for (Rule& r : g_.rules) {
+    Node* x = r.body ? lower(r.body) : nullptr;
+    if (!x) {
+      diag_.warning(r.pos, "rule `" + r.name + "' matches only the empty sequence, which has no native form; written as the literal \"? empty ?\"");
+      x = g_.make(Kind::literal, r.pos, "? empty ?");
+    }
+    body += "\n";
+    emit_comments(r.start, body);
+    body += r.note.empty() ? "# line " + std::to_string(src_.line_of(r.pos)) + "\n" : "# " + r.note + "\n";
+    emit_comments(r.end, body);
+    body += rule_text(r.name, x);
+  }
+  if (next_comment_ < g_.comments.size()) {
+    body += "\n";
+    emit_comments(UINT32_MAX, body);
+  }
+
+  std::unordered_set<std::string> defined;
+  for (const Rule& r : g_.rules) defined.insert(r.name);
+  std::string tail;
+  for (const std::string& n : use_order_) {
+    if (defined.count(n)) continue;
+    const std::string& shown = source_of_.count(n) ? source_of_[n] : n;
+    std::string lit = quote("? " + leaf_text(shown) + " ?");
+    diag_.warning(used_[n], "`" + shown + "' is used but not defined; added the placeholder rule " + n + " = " + lit + " ;");
+    tail += "\n# placeholder: used but not defined\n" + n + " = " + lit + " ;\n";
+  }
+
+  std::vector<const Rule*> roots;
+  for (std::size_t i = 1; i < g_.rules.size(); ++i)
+    if (!used_.count(g_.rules[i].name)) roots.push_back(&g_.rules[i]);
+  std::string head = "# " + header + "\n";
+  if (!roots.empty()) {
+    std::string start = fresh("roots");
+    Node* c = g_.make(Kind::choice, 0);
+    c->items.push_back(g_.make(Kind::ref, 0, g_.rules[0].name));
+    for (const Rule* r : roots) {
+      diag_.warning(r->pos, "rule `" + r->name + "' is used by no other rule; it is an alternative of the added start rule `" + start + "'");
+      c->items.push_back(g_.make(Kind::ref, 0, r->name));
+    }
+    head += "\n# added: the first rule and every rule that no rule uses\n" + rule_text(start, c);
+  }
+  return head + body + tail;
+}
+
+}  // namespace
+
+std::string quote(const std::string& s) {
+  std::string q = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+    case '"': q += "\\\""; break;
+    case '\\': q += "\\\\"; break;
+    case '\a': q += "\\a"; break;
+    case '\b': q += "\\b"; break;
+    case '\n': q += "\\n"; break;
+    case '\r': q += "\\r"; break;
+    case '\t': q += "\\t"; break;
+    default:
+      if (c < ' ' || c == 0x7F) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        q += hex;
+      } else {
+        q += static_cast<char>(c);
+      }
+    }
+  }
+  if (s.empty()) q += "? empty ?";  // synlint has no empty literal
+  return q + "\"";
+}
+
+std::string write_native(Grammar& g, const Source& src, Diagnostics& diag, const std::string& header) {
+  return Writer(g, src, diag).run(header);
+}
