@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "import/source.h"
+#include "import/tree.h"
 
 struct Token {
   int kind;
   std::uint32_t pos, end;  // byte offsets: first byte, one past the last
   std::string text;        // names as written, literals decoded
+  Node* node = nullptr;  // a construct the lexer built whole (a character class)
 };
 
 class Cursor {
@@ -54,3 +56,14 @@ inline int hex_value(unsigned char c) {
 }
 // a character of the source shown in a message: printable ASCII as itself, else its code
 std::string shown_char(unsigned char c);
+
+// One character at the cursor, UTF-8 decoded (a stray byte stands for itself), and past it.
+std::uint32_t read_code_point(Cursor& cur);
+
+// A character class "[...]" at the cursor, read through its "]": a choice of literals and
+// ranges, or for "[^...]" an unsupported leaf (with a Warning).
+struct Class_style {
+  bool hex_refs;  // "#x41" stands for a character (W3C)
+  bool escapes;   // "\n", "\]", "\u0041" (ANTLR)
+};
+Node* read_class(Cursor& cur, Grammar& g, Diagnostics& diag, Class_style style);

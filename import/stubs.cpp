@@ -1,5 +1,4 @@
 #include "import/readers.h"
-void read_w3c(const Source&, Diagnostics&, Grammar&) {}
 void read_abnf(const Source&, Diagnostics&, Grammar&) {}
 void read_bnf(const Source&, Diagnostics&, Grammar&) {}
 void read_antlr(const Source&, Diagnostics&, Grammar&) {}
