@@ -213,7 +213,7 @@ Node* Writer::lower(Node* n) {
   case Kind::repeat: {
     Node* x = lower(n->items[0]);
     if (!x) return nullptr;
-    if (x->kind == Kind::repeat && n->min == 0) return x;
+    if (x->kind == Kind::repeat && n->min <= 1 && n->max < 0) return x;  // "{ x }..." is "{ x }"
     return lower_repeat(n, x);
   }
   case Kind::sequence: {
