@@ -31,6 +31,7 @@ std::string convert(const Source& src, std::optional<Notation> notation, Diagnos
   Notation n = notation ? *notation : detect_notation(src.text());
   Grammar g;
   read_grammar(n, src, diag, g);
+  diag.flush();
   std::string shown;
   for (unsigned char c : src.file_name()) shown += c < ' ' || c == 0x7F ? '?' : static_cast<char>(c);
   std::string header = shown + ": notation " + std::string(notation_name(n)) + (notation ? "" : " (detected)") +

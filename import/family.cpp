@@ -59,6 +59,8 @@ class Family_reader {
   Node* factor();
   Node* primary();
   Node* enclosed(Kind kind, int closer, const char* what);
+  // a name and "=": the next rule, even where the terminator before it is missing
+  bool rule_starts() const { return tok().kind == s_name && at_ + 1 < toks_.size() && toks_[at_ + 1].kind == s_define; }
   bool starts_primary(int kind) const {
     return kind == s_name || kind == s_string || kind == s_special || kind == s_integer || kind == s_lparen ||
            kind == s_lbracket || kind == s_lbrace;
@@ -300,13 +302,12 @@ void Family_reader::lex_all() {
 
 // past the next rule terminator, or to a name that begins a rule
 void Family_reader::recover() {
+  if (rule_starts()) return;  // a rule without its terminator: the next one is intact
   while (tok().kind != s_eof) {
     int k = tok().kind;
     next();
     if (k == s_end) return;
-    if (at_ + 1 < toks_.size() && tok().kind == s_name && toks_[at_ + 1].kind == s_define &&
-        src_.line_of(tok().pos) != src_.line_of(last_end_ ? last_end_ - 1 : 0))
-      return;
+    if (rule_starts()) return;
   }
 }
 
@@ -392,7 +393,7 @@ Node* Family_reader::term() {
   while (true) {
     if (sp_.comma_joins && tok().kind == s_comma) {
       next();
-    } else if (starts_primary(tok().kind)) {
+    } else if (starts_primary(tok().kind) && !rule_starts()) {
       if (sp_.comma_joins && !warned_juxtaposed_) {
         diag_.warning(tok().pos, "factors without `,' between them taken as a sequence");
         warned_juxtaposed_ = true;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 Source::Source(std::string file_name, std::string text) : file_name_(std::move(file_name)), text_(std::move(text)) {
   line_starts_.push_back(0);
@@ -24,23 +25,28 @@ Line_col Source::at(std::uint32_t offset) const {
 void Diagnostics::report(std::uint32_t pos, std::string_view kind, std::string_view message) {
   if (quiet) return;
   Line_col lc = src_.at(pos);
-  pending_ += src_.file_name();
-  pending_ += ": " + std::to_string(lc.line) + ":" + std::to_string(lc.col) + ": ";
-  pending_ += kind;
-  pending_ += ": ";
-  pending_ += message;
-  pending_ += '\n';
-  if (pending_.size() > 65536) flush();
+  std::string line = src_.file_name();
+  line += ": " + std::to_string(lc.line) + ":" + std::to_string(lc.col) + ": ";
+  line += kind;
+  line += ": ";
+  line += message;
+  line += '\n';
+  pending_.push_back({pos, std::move(line)});
 }
 
 void Diagnostics::flush() {
+  // a lexer runs ahead of its parser: sorted, the lines read in the order of the source
+  std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) { return a.pos < b.pos; });
+  std::string out;
+  for (const Pending& p : pending_) out += p.line;
+  pending_.clear();
   std::size_t done = 0;
-  while (done < pending_.size()) {
-    ssize_t n = ::write(2, pending_.data() + done, pending_.size() - done);
+  while (done < out.size()) {
+    ssize_t n = ::write(2, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // nowhere left to say it
     done += static_cast<std::size_t>(n);
   }
-  pending_.clear();
 }
 
 std::string utf8(std::uint32_t c) {

@@ -33,14 +33,19 @@ class Diagnostics {
     ++errors;
     report(pos, "ERROR", message);
   }
+  // writes what was reported since the last flush, in source order
   void flush();
   int errors = 0;
   bool quiet = false;  // the fuzz harness counts, but writes nothing
 
  private:
   void report(std::uint32_t pos, std::string_view kind, std::string_view message);
+  struct Pending {
+    std::uint32_t pos;
+    std::string line;
+  };
   const Source& src_;
-  std::string pending_;
+  std::vector<Pending> pending_;
 };
 
 // A syntax error already reported: the reader's rule loop catches it and recovers.

@@ -289,6 +289,8 @@ void W3c_reader::rule() {
   next();
   r.body = expression();
   r.end = last_end_;
+  // a comment where the right side belongs describes it: "ident ::= // letter {letter}"
+  if (r.body->kind == Kind::sequence && r.body->items.empty()) r.end = tok().pos;
   g_.rules.push_back(r);
   if (tok().kind != s_eof && !rule_starts()) fail("expected `|' or the next rule" + found());
 }

@@ -71,6 +71,7 @@ class Writer {
   void print(const Node* n, bool in_sequence, std::string& out);
   std::string rule_text(const std::string& name, const Node* body);
   void emit_comments(std::uint32_t before, std::string& out);
+  Node* empty_body(const Rule& r);
 
   Grammar& g_;
   const Source& src_;
@@ -170,8 +171,8 @@ Node* Writer::lower_repeat(Node* n, Node* x) {
   if ((lo == 0 && hi < 0) || (lo == 1 && hi == 1)) return lo == 1 ? x : node(Kind::repeat, n->pos, {x});
   int copies = hi < 0 ? lo : hi;
   if (copies > max_copies || x->size * static_cast<std::uint64_t>(copies) > budget_) {
-    diag_.warning(n->pos, "repetition " + std::to_string(lo) + "*" + (hi < 0 ? std::string() : std::to_string(hi)) +
-                              " too large to write out; written as " + (lo == 0 ? "{ x }" : "x { x }"));
+    diag_.warning(n->pos, "repetition of " + std::to_string(lo) + (hi < 0 ? " or more" : hi == lo ? "" : " to " + std::to_string(hi)) +
+                              " times too large to write out; written as " + (lo == 0 ? "{ x }" : "x { x }"));
     if (lo == 0) return node(Kind::repeat, n->pos, {x});
     return node(Kind::sequence, n->pos, {x, node(Kind::repeat, n->pos, {x})});
   }
@@ -213,7 +214,10 @@ Node* Writer::lower(Node* n) {
   case Kind::repeat: {
     Node* x = lower(n->items[0]);
     if (!x) return nullptr;
-    if (x->kind == Kind::repeat && n->min <= 1 && n->max < 0) return x;  // "{ x }..." is "{ x }"
+    if (n->min <= 1 && n->max < 0) {
+      if (x->kind == Kind::repeat) return x;                             // "{ x }..." is "{ x }"
+      if (x->kind == Kind::option) return node(Kind::repeat, n->pos, {x->items[0]});  // "{ x | }" is "{ x }"
+    }
     return lower_repeat(n, x);
   }
   case Kind::sequence: {
@@ -296,6 +300,21 @@ std::string Writer::rule_text(const std::string& name, const Node* body) {
   return out + " ;\n";
 }
 
+// A rule with nothing on its right side: a comment there describes it ("newline = /* the
+// Unicode code point U+000A */ ."), else it stands for the empty sequence.
+Node* Writer::empty_body(const Rule& r) {
+  auto c = std::lower_bound(g_.comments.begin(), g_.comments.end(), r.pos,
+                            [](const Comment& x, std::uint32_t p) { return x.pos < p; });
+  std::string what = c != g_.comments.end() && c->pos < r.end ? leaf_text(c->text) : std::string();
+  if (what.empty()) {
+    diag_.warning(r.pos, "rule `" + r.name + "' matches only the empty sequence, which has no native form; written as the literal \"? empty ?\"");
+    what = "empty";
+  } else {
+    diag_.warning(r.pos, "rule `" + r.name + "' has only a comment on its right side; written as the literal " + quote("? " + what + " ?"));
+  }
+  return g_.make(Kind::literal, r.pos, "? " + what + " ?");
+}
+
 void Writer::emit_comments(std::uint32_t before, std::string& out) {
   while (next_comment_ < g_.comments.size() && g_.comments[next_comment_].pos < before) {
     const std::string& t = g_.comments[next_comment_++].text;
@@ -323,14 +342,15 @@ std::string Writer::run(const std::string& header) {
   std::vector<int> rule_uses;
   for (Rule& r : g_.rules) {
     Node* x = r.body ? lower(r.body) : nullptr;
-    if (!x) {
-      diag_.warning(r.pos, "rule `" + r.name + "' matches only the empty sequence, which has no native form; written as the literal \"? empty ?\"");
-      x = g_.make(Kind::literal, r.pos, "? empty ?");
-    }
+    if (!x) x = empty_body(r);
     body += "\n";
     emit_comments(r.start, body);
     body += r.note.empty() ? "# line " + std::to_string(src_.line_of(r.pos)) + "\n" : "# " + r.note + "\n";
     emit_comments(r.end, body);
+    // a comment after the rule on its last line belongs to it
+    while (r.end > 0 && next_comment_ < g_.comments.size() &&
+           src_.line_of(g_.comments[next_comment_].pos) == src_.line_of(r.end - 1))
+      emit_comments(g_.comments[next_comment_].pos + 1, body);
     body += rule_text(r.name, x);
   }
   if (next_comment_ < g_.comments.size()) {

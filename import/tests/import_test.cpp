@@ -1,0 +1,249 @@
+// synlint-import end to end: golden conversions of small grammars per notation, the usage
+// errors, the shared corpus and two round trips, each output then checked by the built
+// synlint, which must find nothing in it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "tests/cli/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string import_binary() { return IMPORT_BINARY; }
+
+// synlint --report on a converted grammar: the heading, and at most the first rule's line
+void expect_clean(const std::string& dir, const std::string& file, const std::string& what) {
+  Run_result r = run_program(synlint_binary(), {"--report", file}, dir);
+  ASSERT_FALSE(r.timed_out) << what;
+  EXPECT_EQ(r.status, 0) << what;
+  EXPECT_EQ(r.err, "") << what;
+  std::string first;
+  std::istringstream in(read_file(dir + "/" + file));
+  static const std::regex rule_re(R"(^([A-Za-z_][A-Za-z0-9_]*) = )");
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, rule_re)) {
+      first = m[1];
+      break;
+    }
+  }
+  static const std::regex clean_re(R"(IDs report:\n([A-Za-z_][A-Za-z0-9_]*: defined in line [0-9]+, NOT USED\n)?)");
+  EXPECT_TRUE(std::regex_match(r.out, clean_re)) << what << ":\n" << r.out.substr(0, 2000);
+  if (r.out.find(':', 12) != std::string::npos) {
+    EXPECT_EQ(r.out.substr(12, first.size() + 1), first + ":") << what;
+  }
+}
+
+// ---- golden conversions: golden/NAME.grammar is copied to g.ebnf, NAME.args holds one
+// argument a line, NAME.out, NAME.err and NAME.status what synlint-import gives.
+// SYNLINT_UPDATE_GOLDEN=1 rewrites the expectations for review.
+std::vector<std::string> golden_names() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(fs::path(source_dir()) / "import/tests/golden"))
+    if (e.path().extension() == ".args") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Golden : public testing::TestWithParam<std::string> {};
+
+TEST_P(Golden, Bytes) {
+  const std::string base = (fs::path(source_dir()) / "import/tests/golden" / GetParam()).string();
+  std::string dir = scratch_dir(GetParam());
+  write_file(dir + "/g.ebnf", read_file(base + ".grammar"));
+  std::vector<std::string> args;
+  std::istringstream lines(read_file(base + ".args"));
+  for (std::string line; std::getline(lines, line);) args.push_back(line);
+  Run_result r = run_program(import_binary(), args, dir);
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.signal, 0);
+  const char* update = std::getenv("SYNLINT_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    write_file(base + ".out", r.out);
+    fs::remove(base + ".err");
+    fs::remove(base + ".status");
+    if (!r.err.empty()) write_file(base + ".err", r.err);
+    if (r.status != 0) write_file(base + ".status", std::to_string(r.status) + "\n");
+  } else {
+    EXPECT_EQ(r.out, read_file(base + ".out"));
+    EXPECT_EQ(r.err, fs::exists(base + ".err") ? read_file(base + ".err") : "");
+    EXPECT_EQ(r.status, fs::exists(base + ".status") ? std::stoi(read_file(base + ".status")) : 0);
+  }
+  if (!r.out.empty()) {
+    write_file(dir + "/out.ebnf", r.out);
+    expect_clean(dir, "out.ebnf", GetParam());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, Golden, testing::ValuesIn(golden_names()),
+                         [](const testing::TestParamInfo<std::string>& p) {
+                           std::string n = p.param;
+                           std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                           return n;
+                         });
+
+// ---- the command line
+struct Cli_row {
+  std::string name;
+  std::vector<std::string> args;
+  std::string grammar, out, err;
+  int status = 0;
+};
+
+const Cli_row cli_rows[] = {
+    {.name = "no file", .err = "ERROR: required file name\n", .status = 1},
+    {.name = "unknown option", .args = {"--sort", "g.ebnf"}, .err = "ERROR: unknown option --sort\n", .status = 1},
+    {.name = "two files", .args = {"a", "b"},
+     .err = "ERROR: parameter b: file name already set to a\n"
+            "Please type \"synlint-import --help\" for a complete list of the available options\n",
+     .status = 1},
+    {.name = "unknown notation", .args = {"--from", "yacc", "g.ebnf"},
+     .err = "ERROR: unknown notation yacc (auto, iso, w3c, abnf, go, bnf, antlr or lark)\n", .status = 1},
+    {.name = "from without notation", .args = {"--from"}, .err = "ERROR: option --from needs a notation\n", .status = 1},
+    {.name = "o without file", .args = {"g.ebnf", "-o"}, .err = "ERROR: option -o needs a file name\n", .status = 1},
+    {.name = "missing file", .args = {"nothere.ebnf"}, .err = "synlint-import: nothere.ebnf: No such file or directory\n",
+     .status = 1},
+    {.name = "empty file", .args = {"--from", "iso", "g.ebnf"}, .grammar = "",
+     .out = "# g.ebnf: notation iso, converted by synlint-import\n"},
+    {.name = "from with equals", .args = {"--from=go", "g.ebnf"}, .grammar = "a = \"x\" .\n",
+     .out = "# g.ebnf: notation go, converted by synlint-import\n\n# line 1\na = \"x\" ;\n"},
+};
+
+class Cli : public testing::TestWithParam<Cli_row> {};
+
+TEST_P(Cli, Run) {
+  const Cli_row& row = GetParam();
+  std::string dir = scratch_dir("cli");
+  write_file(dir + "/g.ebnf", row.grammar);
+  Run_result r = run_program(import_binary(), row.args, dir);
+  EXPECT_EQ(r.out, row.out);
+  EXPECT_EQ(r.err, row.err);
+  EXPECT_EQ(r.status, row.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, Cli, testing::ValuesIn(cli_rows), [](const testing::TestParamInfo<Cli_row>& p) {
+  std::string n = p.param.name;
+  std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  return n;
+});
+
+TEST(ImportCli, HelpAndVersion) {
+  std::string dir = scratch_dir("help");
+  Run_result h = run_program(import_binary(), {"--help"}, dir);
+  EXPECT_EQ(h.status, 0);
+  EXPECT_NE(h.out.find("Usage: synlint-import {OPTION} file\n"), std::string::npos);
+  Run_result v = run_program(import_binary(), {"--version"}, dir);
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out.rfind("synlint-import 1.4", 0), 0u);
+}
+
+// ---- -o: a regular file is replaced whole; anything else is written in place
+TEST(ImportOutput, ReplacesRegularFileKeepingItsMode) {
+  std::string dir = scratch_dir("out");
+  write_file(dir + "/g.ebnf", "a = \"x\" .\n");
+  write_file(dir + "/out.ebnf", "old\n");
+  ASSERT_EQ(chmod((dir + "/out.ebnf").c_str(), 0640), 0);
+  Run_result r = run_program(import_binary(), {"--from", "go", "g.ebnf", "-o", "out.ebnf"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read_file(dir + "/out.ebnf"), "# g.ebnf: notation go, converted by synlint-import\n\n# line 1\na = \"x\" ;\n");
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/out.ebnf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename().string().find(".synlint-import"), std::string::npos);
+}
+
+TEST(ImportOutput, ThroughALinkReplacesWhatItNames) {
+  std::string dir = scratch_dir("link");
+  write_file(dir + "/g.ebnf", "a = \"x\" .\n");
+  fs::create_directory(dir + "/sub");
+  write_file(dir + "/sub/real.ebnf", "old\n");
+  fs::create_symlink("sub/real.ebnf", dir + "/link.ebnf");
+  Run_result r = run_program(import_binary(), {"--from", "go", "g.ebnf", "-o", "link.ebnf"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir + "/link.ebnf"));
+  EXPECT_NE(read_file(dir + "/sub/real.ebnf").find("a = \"x\" ;"), std::string::npos);
+}
+
+TEST(ImportOutput, DeviceIsWrittenNotReplaced) {
+  std::string dir = scratch_dir("dev");
+  write_file(dir + "/g.ebnf", "a = \"x\" .\n");
+  Run_result r = run_program(import_binary(), {"--from", "go", "g.ebnf", "-o", "/dev/null"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(ImportOutput, UnwritableFolderFails) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  std::string dir = scratch_dir("ro");
+  write_file(dir + "/g.ebnf", "a = \"x\" .\n");
+  fs::create_directory(dir + "/ro");
+  ASSERT_EQ(chmod((dir + "/ro").c_str(), 0555), 0);
+  Run_result r = run_program(import_binary(), {"--from", "go", "g.ebnf", "-o", "ro/out.ebnf"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "synlint-import: ro/out.ebnf: Permission denied\n");
+  chmod((dir + "/ro").c_str(), 0755);
+}
+
+// ---- the shared corpus: each grammar converts, and synlint finds nothing in the result
+struct Corpus_row {
+  std::string file, notation;  // the notation auto detection must pick
+  int status;                  // 1 where the source has syntax errors of its notation
+};
+
+const Corpus_row corpus_rows[] = {
+    {"c-wsn", "go", 0},
+    {"c99-iso", "iso", 0},
+    {"coco-testll1", "go", 1},        // Coco/R sections and IF resolvers are no EBNF
+    {"iso14977-iso", "iso", 0},
+    {"javacc-w3c", "w3c", 0},
+    {"json-iso", "iso", 0},
+    {"lua-jluavm", "bnf", 0},
+    {"modula2-bnf", "bnf", 0},
+    {"modula2-iso", "iso", 1},        // a stray "fin" after the last rule
+    {"oberon-ebnfstudio", "bnf", 0},
+    {"pascal-iso", "iso", 0},
+    {"python-lark", "lark", 0},
+    {"sparql-w3c", "w3c", 0},
+    {"sql2016-w3c", "w3c", 0},
+    {"sql92-angle", "bnf", 0},
+    {"tatsu-peg", "iso", 1},          // PEG directives, cuts, captures and regular expressions
+    {"wsn-wsn", "go", 0},
+};
+
+class Corpus : public testing::TestWithParam<Corpus_row> {};
+
+TEST_P(Corpus, ConvertsClean) {
+  const Corpus_row& row = GetParam();
+  std::string dir = scratch_dir(row.file);
+  std::string src = (fs::path(source_dir()).parent_path() / "shared" / "corpus" / (row.file + ".ebnf")).string();
+  if (!fs::exists(src)) GTEST_SKIP() << "no corpus beside the project";
+  write_file(dir + "/g.ebnf", read_file(src));
+  for (std::string from : {row.notation, std::string("auto")}) {
+    Run_result r = run_program(import_binary(), {"--from", from, "g.ebnf", "-o", "out.ebnf"}, dir, 60);
+    ASSERT_FALSE(r.timed_out) << from;
+    ASSERT_EQ(r.signal, 0) << from;
+    EXPECT_EQ(r.status, row.status) << from << ":\n" << r.err.substr(0, 3000);
+    EXPECT_EQ(r.err.find("ERROR") != std::string::npos, row.status == 1) << from;
+    std::string header = read_file(dir + "/out.ebnf").substr(0, 200);
+    std::string expected = "# g.ebnf: notation " + row.notation + (from == "auto" ? " (detected)" : "") + ",";
+    EXPECT_EQ(header.rfind(expected, 0), 0u) << header;
+    expect_clean(dir, "out.ebnf", row.file + " from " + from);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, Corpus, testing::ValuesIn(corpus_rows), [](const testing::TestParamInfo<Corpus_row>& p) {
+  std::string n = p.param.file;
+  std::replace(n.begin(), n.end(), '-', '_');
+  return n;
+});
+
+}  // namespace
