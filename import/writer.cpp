@@ -99,7 +99,6 @@ void Writer::merge_rules() {
       diag_.warning(r.pos, "rule `" + r.name + "' defined again (first in line " +
                                std::to_string(src_.line_of(f.pos)) + "); its alternatives are joined to the first");
     f.body = g_.join(Kind::choice, f.pos, {f.body, r.body});
-    f.end = std::max(f.end, r.end);
   }
   g_.rules = std::move(kept);
 }

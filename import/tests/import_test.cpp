@@ -219,6 +219,9 @@ const Corpus_row corpus_rows[] = {
     {"wsn-wsn", "go", 0},
 };
 
+void PrintTo(const Corpus_row& row, std::ostream* os) { *os << row.file; }
+void PrintTo(const Cli_row& row, std::ostream* os) { *os << row.name; }
+
 class Corpus : public testing::TestWithParam<Corpus_row> {};
 
 TEST_P(Corpus, ConvertsClean) {
