@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "tests/cli/run.h"
@@ -248,5 +250,153 @@ INSTANTIATE_TEST_SUITE_P(Import, Corpus, testing::ValuesIn(corpus_rows), [](cons
   std::replace(n.begin(), n.end(), '-', '_');
   return n;
 });
+
+}  // namespace
+
+namespace {
+
+// ---- round trips: two grammars as their authors publish them
+std::string go_spec_path() {
+  for (const char* pattern : {"/usr/share/doc/golang-doc", "/usr/share/doc", "/usr/lib", "/usr/share"}) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(pattern, ec)) {
+      std::string name = e.path().filename().string();
+      if (name.rfind("go", 0) != 0) continue;
+      for (const char* sub : {"html/go_spec.html", "doc/go_spec.html", "go_spec.html"})
+        if (fs::exists(e.path() / sub)) return (e.path() / sub).string();
+    }
+    if (fs::exists(fs::path(pattern) / "go_spec.html")) return (fs::path(pattern) / "go_spec.html").string();
+  }
+  return "";
+}
+
+std::string unescape_html(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '<') {  // the links around names
+      std::size_t e = s.find('>', i);
+      if (e == std::string::npos) break;
+      i = e;
+      continue;
+    }
+    if (s[i] == '&') {
+      static const std::pair<const char*, const char*> entities[] = {
+          {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&quot;", "\""}, {"&#39;", "'"}};
+      bool done = false;
+      for (auto [from, to] : entities)
+        if (s.compare(i, std::strlen(from), from) == 0) {
+          out += to;
+          i += std::strlen(from) - 1;
+          done = true;
+          break;
+        }
+      if (done) continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+std::size_t count_rules(const std::string& text, const std::regex& rule) {
+  std::set<std::string> names;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), rule); it != std::sregex_iterator(); ++it)
+    names.insert((*it)[1]);
+  return names.size();
+}
+
+TEST(ImportRoundTrip, GoSpecification) {
+  std::string spec = go_spec_path();
+  if (spec.empty()) GTEST_SKIP() << "the Go specification is not installed (Debian package golang-doc)";
+  std::string html = read_file(spec), grammar;
+  const std::string open = "<pre class=\"ebnf\">";
+  for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at)) {
+    at += open.size();
+    std::size_t end = html.find("</pre>", at);
+    grammar += unescape_html(html.substr(at, end - at)) + "\n";
+  }
+  ASSERT_GT(grammar.size(), 1000u);
+  std::string dir = scratch_dir("go-spec");
+  write_file(dir + "/go.ebnf", grammar);
+  Run_result r = run_program(import_binary(), {"--from", "go", "go.ebnf", "-o", "out.ebnf"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+  expect_clean(dir, "out.ebnf", "the Go specification");
+  std::string out = read_file(dir + "/out.ebnf");
+  std::size_t source_rules = count_rules(grammar, std::regex(R"((?:^|\n)[ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]*=)"));
+  std::size_t written = count_rules(out, std::regex(R"(\n# line [0-9]+\n(?:#[^\n]*\n)*([A-Za-z_][A-Za-z0-9_]*) =)"));
+  EXPECT_GT(source_rules, 150u);
+  EXPECT_EQ(written, source_rules);
+  EXPECT_NE(out.find("\nSourceFile = PackageClause \";\" { ImportDecl \";\" } { TopLevelDecl \";\" } ;\n"), std::string::npos);
+  EXPECT_NE(out.find("\nhex_digit = \"0\"..\"9\" | \"A\"..\"F\" | \"a\"..\"f\" ;\n"), std::string::npos);
+}
+
+TEST(ImportRoundTrip, RfcStyleAbnf) {
+  std::string dir = scratch_dir("rfc");
+  std::string grammar = read_file(source_dir() + "/import/tests/rfc-style.abnf");
+  write_file(dir + "/rfc.abnf", grammar);
+  Run_result r = run_program(import_binary(), {"rfc.abnf", "-o", "out.ebnf"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  expect_clean(dir, "out.ebnf", "rfc-style.abnf");
+  std::string out = read_file(dir + "/out.ebnf");
+  EXPECT_EQ(out.rfind("# rfc.abnf: notation abnf (detected),", 0), 0u);
+  // every rule of the source once (the "=/" one joined), then the core rules it uses
+  std::size_t source_rules = count_rules(grammar, std::regex(R"((?:^|\n)([A-Za-z][A-Za-z0-9-]*)[ \t]*=)"));
+  std::size_t written = count_rules(out, std::regex(R"(\n# line [0-9]+\n(?:#[^\n]*\n)*([A-Za-z_][A-Za-z0-9_]*) =)"));
+  EXPECT_EQ(written, source_rules);
+  EXPECT_EQ(count_rules(out, std::regex(R"(\n# ABNF core rule\n([A-Z]+) =)")), 10u);
+  Run_result text = run_program(synlint_binary(), {"--print-text", "out.ebnf"}, dir);
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("version =  \"HTTP\" \"/\" DIGIT \".\" DIGIT ;"), std::string::npos) << text.out;
+}
+
+// ---- hostile input: bounded nesting in every reader, sizes that would blow up when written out
+TEST(ImportHostile, DeepNestingIsAnErrorInEveryNotation) {
+  std::string dir = scratch_dir("deep");
+  for (const char* from : {"iso", "w3c", "abnf", "go", "bnf", "antlr", "lark"}) {
+    std::string n = from;
+    std::string open(100000, '('), body = n == "antlr" ? "a : " : n == "lark" ? "a: " : n == "w3c" || n == "bnf" ? "a ::= " : "a = ";
+    write_file(dir + "/g.txt", body + open + "\"x\"\n");
+    Run_result r = run_program(import_binary(), {"--from", n, "g.txt"}, dir, 60);
+    ASSERT_EQ(r.signal, 0) << n;
+    EXPECT_EQ(r.status, 1) << n;
+    EXPECT_NE(r.err.find("ERROR: expression nested too deeply (more than 800 levels)"), std::string::npos) << n << r.err.substr(0, 300);
+  }
+}
+
+TEST(ImportHostile, NestingJustBelowTheLimitChecksClean) {
+  std::string dir = scratch_dir("nest");
+  std::string g = "a = " + std::string(799, '[') + "\"x\"" + std::string(799, ']') + " ;\n";
+  write_file(dir + "/g.ebnf", g);
+  Run_result r = run_program(import_binary(), {"--from", "iso", "g.ebnf", "-o", "out.ebnf"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+  expect_clean(dir, "out.ebnf", "799 levels");
+}
+
+TEST(ImportHostile, NestedCountsStayLinear) {
+  std::string dir = scratch_dir("counts");
+  std::string g = "a = 99 * (99 * (99 * (99 * (99 * \"x\")))), 100 * 100 * \"y\" ;\n";
+  write_file(dir + "/g.ebnf", g);
+  Run_result r = run_program(import_binary(), {"--from", "iso", "g.ebnf", "-o", "out.ebnf"}, dir, 60);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_LT(read_file(dir + "/out.ebnf").size(), 20000000u);
+  expect_clean(dir, "out.ebnf", "nested counts");
+}
+
+TEST(ImportHostile, BinaryGarbageNeverCrashes) {
+  std::string dir = scratch_dir("garbage");
+  std::string g;
+  unsigned x = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    x = x * 1103515245 + 12345;
+    g += static_cast<char>((x >> 16) & 0xFF);
+  }
+  write_file(dir + "/g.bin", g);
+  for (const char* from : {"auto", "iso", "w3c", "abnf", "go", "bnf", "antlr", "lark"}) {
+    Run_result r = run_program(import_binary(), {"--from", from, "g.bin", "-o", "out.ebnf"}, dir, 60);
+    ASSERT_EQ(r.signal, 0) << from;
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << from;
+    expect_clean(dir, "out.ebnf", std::string("garbage from ") + from);
+  }
+}
 
 }  // namespace
