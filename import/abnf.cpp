@@ -3,6 +3,7 @@
 // ignore case; the core rules (ALPHA, DIGIT, CRLF, ...) are added when used and not defined.
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "import/lexing.h"
 #include "import/readers.h"
@@ -31,7 +32,8 @@ constexpr std::string_view core_rules =
     "WSP = SP / HTAB\n";
 
 std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
   return s;
 }
 
@@ -211,10 +213,10 @@ Node* Abnf_reader::element() {
   switch (t.kind) {
   case s_name:
     if (rule_starts()) fail("expected an element, found the next rule");
-    n = g_.make(Kind::ref, t.pos, t.text);
+    n = g_.make(Kind::ref, t.pos, std::move(toks_[at_].text));
     break;
   case s_string: n = t.node; break;
-  case s_value: n = t.node ? t.node : g_.make(Kind::literal, t.pos, t.text); break;
+  case s_value: n = t.node ? t.node : g_.make(Kind::literal, t.pos, std::move(toks_[at_].text)); break;
   case s_prose:
     diag_.warning(t.pos, "prose `<" + excerpt(t.text) + ">' has no native form; written as a literal");
     n = g_.make(Kind::unsupported, t.pos, t.text);
@@ -257,17 +259,19 @@ Node* Abnf_reader::concatenation() {
   std::uint32_t pos = tok().pos;
   std::vector<Node*> items{repetition()};
   while (starts_repetition(tok().kind) && !rule_starts()) items.push_back(repetition());
-  return g_.join(Kind::sequence, pos, items);
+  return g_.join(Kind::sequence, pos, std::move(items));
 }
 
 Node* Abnf_reader::alternation() {
   std::uint32_t pos = tok().pos;
-  std::vector<Node*> items{concatenation()};
+  Node* first = concatenation();
+  if (tok().kind != s_slash) return first;  // most stand alone: no list to make
+  std::vector<Node*> items{first};
   while (tok().kind == s_slash) {
     next();
     items.push_back(concatenation());
   }
-  return g_.join(Kind::choice, pos, items);
+  return g_.join(Kind::choice, pos, std::move(items));
 }
 
 // rule = rulename ( "=" / "=/" ) elements, up to the next rule
@@ -296,71 +300,55 @@ void Abnf_reader::run() {
       while (tok().kind != s_eof && !rule_starts()) next();
     }
   }
-}
-
-// every reference spelled as its rule's first definition: ABNF names ignore case
-void settle_names(Grammar& g) {
-  std::unordered_map<std::string, std::string> spelling;
-  for (const Rule& r : g.rules) spelling.emplace(lower(r.name), r.name);
-  std::vector<Node*> work;
-  for (Rule& r : g.rules) {
-    r.name = spelling[lower(r.name)];
-    work.push_back(r.body);
-  }
-  while (!work.empty()) {
-    Node* n = work.back();
-    work.pop_back();
-    if (n->kind == Kind::ref) n->text = spelling.emplace(lower(n->text), n->text).first->second;
-    for (Node* i : n->items) work.push_back(i);
-  }
+  std::vector<Token>().swap(toks_);  // the tree holds what is needed now; the writer reuses the memory
 }
 
 }  // namespace
 
+// Every reference spelled as its rule's first definition (ABNF names ignore case), and the
+// core rules added where used and not defined; one walk, which looks at the case of a name
+// only when its exact spelling defines nothing.
 void read_abnf(const Source& src, Diagnostics& diag, Grammar& g) {
-  Abnf_reader(src, diag, g).run();
-  // the core rules as a grammar of their own, then those that the user's rules reach
-  Source core("core rules", std::string(core_rules));
+  (new Abnf_reader(src, diag, g))->run();  // kept to the end of the run, as the nodes are
+  Source& core = *new Source("core rules", std::string(core_rules));
   Diagnostics quiet(core);
   quiet.quiet = true;
-  Grammar c;
+  Grammar& c = *new Grammar;
   Abnf_reader(core, quiet, c).run();
   std::unordered_map<std::string, const Rule*> core_of;
   for (const Rule& r : c.rules) core_of.emplace(lower(r.name), &r);
-  std::unordered_map<std::string, bool> defined;
-  for (const Rule& r : g.rules) defined[lower(r.name)] = true;
+
+  std::unordered_set<std::string> exact;
+  std::unordered_map<std::string, std::string> spelling;  // folded -> the first definition's
+  for (Rule& r : g.rules) {
+    r.name = spelling.emplace(lower(r.name), r.name).first->second;
+    exact.insert(r.name);
+  }
   std::vector<Node*> work;
   for (const Rule& r : g.rules) work.push_back(r.body);
   std::vector<Rule> added;
   while (!work.empty()) {
     Node* n = work.back();
     work.pop_back();
-    if (n->kind == Kind::ref && !defined[lower(n->text)]) {
-      auto it = core_of.find(lower(n->text));
-      if (it != core_of.end()) {
-        defined[it->first] = true;
-        Rule r = *it->second;
-        r.pos = r.start = r.end = n->pos;
-        r.note = "ABNF core rule";
-        added.push_back(r);
-        work.push_back(r.body);
-      }
-    }
     for (Node* i : n->items) work.push_back(i);
-  }
-  // the core rules' nodes live in c; they move into g with the rules that use them
-  for (Node& n : c.nodes) g.nodes.push_back(n);
-  std::unordered_map<const Node*, Node*> moved;
-  auto it = g.nodes.end() - static_cast<std::ptrdiff_t>(c.nodes.size());
-  for (Node& n : c.nodes) moved[&n] = &*it++;
-  for (auto m = g.nodes.end() - static_cast<std::ptrdiff_t>(c.nodes.size()); m != g.nodes.end(); ++m) {
-    for (Node*& i : m->items) i = moved[i];
-    m->pos = 0;
+    if (n->kind != Kind::ref || exact.count(n->text)) continue;
+    std::string folded = lower(n->text);
+    auto known = spelling.find(folded);
+    if (known != spelling.end()) {
+      n->text = known->second;
+      continue;
+    }
+    spelling.emplace(folded, n->text);
+    auto core_rule = core_of.find(folded);
+    if (core_rule == core_of.end()) continue;  // undefined: the writer adds a placeholder
+    Rule r = *core_rule->second;
+    r.name = n->text;
+    r.pos = r.start = r.end = n->pos;
+    r.note = "ABNF core rule";
+    exact.insert(r.name);
+    added.push_back(r);
+    work.push_back(r.body);
   }
   std::sort(added.begin(), added.end(), [](const Rule& a, const Rule& b) { return a.name < b.name; });
-  for (Rule& r : added) {
-    r.body = moved[r.body];
-    g.rules.push_back(r);
-  }
-  settle_names(g);
+  for (Rule& r : added) g.rules.push_back(r);
 }

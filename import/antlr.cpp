@@ -227,7 +227,7 @@ Node* Antlr_reader::atom() {
   Node* n = nullptr;
   switch (t.kind) {
   case s_string:
-    n = g_.make(Kind::literal, t.pos, t.text);
+    n = g_.make(Kind::literal, t.pos, std::move(toks_[at_].text));
     next();
     if (tok().kind == s_range && tok(1).kind == s_string) {
       next();
@@ -238,8 +238,8 @@ Node* Antlr_reader::atom() {
     element_options();
     return n;
   case s_id:
-    n = g_.make(Kind::ref, t.pos, t.text);
     uses_eof_ |= t.text == "EOF";
+    n = g_.make(Kind::ref, t.pos, std::move(toks_[at_].text));
     next();
     if (tok().kind == s_set) {  // arguments of a rule reference
       dropped(warned_rule_extras_, tok().pos, "rule arguments, return values, locals, options and exception handlers");
@@ -332,17 +332,19 @@ Node* Antlr_reader::alternative() {
     expect(s_id, "label");
   }
   if (items.empty()) return g_.make(Kind::sequence, pos);
-  return g_.join(Kind::sequence, pos, items);
+  return g_.join(Kind::sequence, pos, std::move(items));
 }
 
 Node* Antlr_reader::alt_list() {
   std::uint32_t pos = tok().pos;
-  std::vector<Node*> items{alternative()};
+  Node* first = alternative();
+  if (tok().kind != s_bar) return first;  // most stand alone: no list to make
+  std::vector<Node*> items{first};
   while (tok().kind == s_bar) {
     next();
     items.push_back(alternative());
   }
-  return g_.join(Kind::choice, pos, items);
+  return g_.join(Kind::choice, pos, std::move(items));
 }
 
 // rule = [ "fragment" ] id [ args ] [ "returns" args ] [ "throws" ids ] [ "locals" args ]
@@ -468,8 +470,10 @@ void Antlr_reader::run() {
     r.pos = r.start = r.end = static_cast<std::uint32_t>(src_.text().size());
     g_.rules.push_back(r);
   }
+  std::vector<Token>().swap(toks_);  // the tree holds what is needed now; the writer reuses the memory
 }
 
 }  // namespace
 
-void read_antlr(const Source& src, Diagnostics& diag, Grammar& g) { Antlr_reader(src, diag, g).run(); }
+// the reader is kept to the end of the run, as the nodes are
+void read_antlr(const Source& src, Diagnostics& diag, Grammar& g) { (new Antlr_reader(src, diag, g))->run(); }

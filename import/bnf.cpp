@@ -215,8 +215,8 @@ Node* Bnf_reader::primary() {
   const Token& t = tok();
   Node* n = nullptr;
   switch (t.kind) {
-  case s_name: n = g_.make(Kind::ref, t.pos, t.text); break;
-  case s_literal: n = g_.make(Kind::literal, t.pos, t.text); break;
+  case s_name: n = g_.make(Kind::ref, t.pos, std::move(toks_[at_].text)); break;
+  case s_literal: n = g_.make(Kind::literal, t.pos, std::move(toks_[at_].text)); break;
   case s_prose:
     diag_.warning(t.pos, "`" + excerpt(cur_.slice(t.pos, t.end)) + "' has no native form; written as a literal");
     n = g_.make(Kind::unsupported, t.pos, t.text);
@@ -258,17 +258,19 @@ Node* Bnf_reader::sequence() {
        k = tok().kind)
     items.push_back(factor());
   if (items.empty()) return g_.make(Kind::sequence, pos);
-  return g_.join(Kind::sequence, pos, items);
+  return g_.join(Kind::sequence, pos, std::move(items));
 }
 
 Node* Bnf_reader::expression() {
   std::uint32_t pos = tok().pos;
-  std::vector<Node*> items{sequence()};
+  Node* first = sequence();
+  if (tok().kind != s_bar) return first;  // most stand alone: no list to make
+  std::vector<Node*> items{first};
   while (tok().kind == s_bar) {
     next();
     items.push_back(sequence());
   }
-  return g_.join(Kind::choice, pos, items);
+  return g_.join(Kind::choice, pos, std::move(items));
 }
 
 // rule = name "::=" expression, up to the next rule's name
@@ -306,8 +308,10 @@ void Bnf_reader::run() {
       while (tok().kind != s_eof && tok().kind != s_rule_name) next();
     }
   }
+  std::vector<Token>().swap(toks_);  // the tree holds what is needed now; the writer reuses the memory
 }
 
 }  // namespace
 
-void read_bnf(const Source& src, Diagnostics& diag, Grammar& g) { Bnf_reader(src, diag, g).run(); }
+// the reader is kept to the end of the run, as the nodes are
+void read_bnf(const Source& src, Diagnostics& diag, Grammar& g) { (new Bnf_reader(src, diag, g))->run(); }

@@ -29,7 +29,9 @@ void read_grammar(Notation n, const Source& src, Diagnostics& diag, Grammar& g) 
 
 std::string convert(const Source& src, std::optional<Notation> notation, Diagnostics& diag) {
   Notation n = notation ? *notation : detect_notation(src.text());
-  Grammar g;
+  // never freed: the process ends soon after, and giving back millions of nodes one by one
+  // costs as much as making them
+  Grammar& g = *new Grammar;
   read_grammar(n, src, diag, g);
   diag.flush();
   std::string shown;

@@ -316,12 +316,12 @@ Node* Family_reader::primary() {
   const Token& t = tok();
   switch (t.kind) {
   case s_name: {
-    Node* n = g_.make(Kind::ref, t.pos, t.text);
+    Node* n = g_.make(Kind::ref, t.pos, std::move(toks_[at_].text));
     next();
     return n;
   }
   case s_string: {
-    Node* n = g_.make(Kind::literal, t.pos, t.text);
+    Node* n = g_.make(Kind::literal, t.pos, std::move(toks_[at_].text));
     next();
     if (tok().kind == s_ellipsis) {
       next();
@@ -403,18 +403,20 @@ Node* Family_reader::term() {
     }
     items.push_back(factor());
   }
-  return g_.join(Kind::sequence, pos, items);
+  return g_.join(Kind::sequence, pos, std::move(items));
 }
 
 // expression = term { "|" term }
 Node* Family_reader::expression() {
   std::uint32_t pos = tok().pos;
-  std::vector<Node*> items{term()};
+  Node* first = term();
+  if (tok().kind != s_bar) return first;  // most stand alone: no list to make
+  std::vector<Node*> items{first};
   while (tok().kind == s_bar) {
     next();
     items.push_back(term());
   }
-  return g_.join(Kind::choice, pos, items);
+  return g_.join(Kind::choice, pos, std::move(items));
 }
 
 // rule = name "=" expression ( ";" | "." )
@@ -441,12 +443,14 @@ void Family_reader::run() {
       recover();
     }
   }
+  std::vector<Token>().swap(toks_);  // the tree holds what is needed now; the writer reuses the memory
 }
 
 }  // namespace
 
-void read_iso(const Source& src, Diagnostics& diag, Grammar& g) { Family_reader(iso_spelling, src, diag, g).run(); }
-void read_go(const Source& src, Diagnostics& diag, Grammar& g) { Family_reader(go_spelling, src, diag, g).run(); }
+// the reader is kept to the end of the run, as the nodes are
+void read_iso(const Source& src, Diagnostics& diag, Grammar& g) { (new Family_reader(iso_spelling, src, diag, g))->run(); }
+void read_go(const Source& src, Diagnostics& diag, Grammar& g) { (new Family_reader(go_spelling, src, diag, g))->run(); }
 
 std::string shown_char(unsigned char c) {
   if (c > ' ' && c < 0x7F) return std::string(1, static_cast<char>(c));

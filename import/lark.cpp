@@ -303,7 +303,7 @@ Node* Lark_reader::expansion() {
   std::vector<Node*> items;
   while (starts_expr(tok().kind)) items.push_back(expr());
   if (items.empty()) return g_.make(Kind::sequence, pos);
-  return g_.join(Kind::sequence, pos, items);
+  return g_.join(Kind::sequence, pos, std::move(items));
 }
 
 // alias = expansion [ "->" name ]
@@ -320,12 +320,14 @@ Node* Lark_reader::alias() {
 
 Node* Lark_reader::expansions() {
   std::uint32_t pos = tok().pos;
-  std::vector<Node*> items{alias()};
+  Node* first = alias();
+  if (tok().kind != s_bar) return first;  // most stand alone: no list to make
+  std::vector<Node*> items{first};
   while (tok().kind == s_bar) {
     next();
     items.push_back(alias());
   }
-  return g_.join(Kind::choice, pos, items);
+  return g_.join(Kind::choice, pos, std::move(items));
 }
 
 // rule = [ "?" | "!" ] name [ "." priority ] [ "{" params "}" ] ":" expansions
@@ -442,8 +444,10 @@ void Lark_reader::run() {
       while (tok().kind != s_newline && tok().kind != s_eof) next();
     }
   }
+  std::vector<Token>().swap(toks_);  // the tree holds what is needed now; the writer reuses the memory
 }
 
 }  // namespace
 
-void read_lark(const Source& src, Diagnostics& diag, Grammar& g) { Lark_reader(src, diag, g).run(); }
+// the reader is kept to the end of the run, as the nodes are
+void read_lark(const Source& src, Diagnostics& diag, Grammar& g) { (new Lark_reader(src, diag, g))->run(); }

@@ -23,7 +23,12 @@ class Cursor {
   unsigned char ch(std::size_t ahead = 0) const {
     return i + ahead < s_.size() ? static_cast<unsigned char>(s_[i + ahead]) : 0;
   }
-  bool at(std::string_view w) const { return s_.compare(i, w.size(), w) == 0; }
+  bool at(std::string_view w) const {  // byte by byte: the words are two or three bytes long
+    if (s_.size() - std::min(i, s_.size()) < w.size()) return false;
+    for (std::size_t k = 0; k < w.size(); ++k)
+      if (s_[i + k] != w[k]) return false;
+    return true;
+  }
   std::uint32_t pos() const { return static_cast<std::uint32_t>(i); }
   // nothing but blanks between the last line end and here
   bool line_start() const {

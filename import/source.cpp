@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 Source::Source(std::string file_name, std::string text) : file_name_(std::move(file_name)), text_(std::move(text)) {
   line_starts_.push_back(0);
-  for (std::size_t i = 0; i < text_.size(); ++i)
-    if (text_[i] == '\n') line_starts_.push_back(static_cast<std::uint32_t>(i + 1));
+  for (const char* p = text_.data(); (p = static_cast<const char*>(std::memchr(p, '\n', text_.data() + text_.size() - p)));)
+    line_starts_.push_back(static_cast<std::uint32_t>(++p - text_.data()));
 }
 
 Line_col Source::at(std::uint32_t offset) const {

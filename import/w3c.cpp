@@ -196,9 +196,9 @@ Node* W3c_reader::primary() {
   const Token& t = tok();
   Node* n;
   switch (t.kind) {
-  case s_name: n = g_.make(Kind::ref, t.pos, t.text); break;
-  case s_string: n = g_.make(Kind::literal, t.pos, t.text); break;
-  case s_char: n = g_.make(Kind::literal, t.pos, t.text); break;
+  case s_name: n = g_.make(Kind::ref, t.pos, std::move(toks_[at_].text)); break;
+  case s_string: n = g_.make(Kind::literal, t.pos, std::move(toks_[at_].text)); break;
+  case s_char: n = g_.make(Kind::literal, t.pos, std::move(toks_[at_].text)); break;
   case s_class: n = t.node; break;
   case s_any:
     // REx: "." is any character, "$" the end of the input
@@ -251,17 +251,19 @@ Node* W3c_reader::sequence() {
   std::vector<Node*> items;
   while (starts_factor(tok().kind) && !rule_starts()) items.push_back(factor());
   if (items.empty()) return g_.make(Kind::sequence, pos);  // an empty alternative
-  return g_.join(Kind::sequence, pos, items);
+  return g_.join(Kind::sequence, pos, std::move(items));
 }
 
 Node* W3c_reader::expression() {
   std::uint32_t pos = tok().pos;
-  std::vector<Node*> items{sequence()};
+  Node* first = sequence();
+  if (tok().kind != s_bar) return first;  // most stand alone: no list to make
+  std::vector<Node*> items{first};
   while (tok().kind == s_bar) {
     next();
     items.push_back(sequence());
   }
-  return g_.join(Kind::choice, pos, items);
+  return g_.join(Kind::choice, pos, std::move(items));
 }
 
 // rule = [ "[" number "]" ] name "::=" expression
@@ -305,8 +307,10 @@ void W3c_reader::run() {
       recover();
     }
   }
+  std::vector<Token>().swap(toks_);  // the tree holds what is needed now; the writer reuses the memory
 }
 
 }  // namespace
 
-void read_w3c(const Source& src, Diagnostics& diag, Grammar& g) { W3c_reader(src, diag, g).run(); }
+// the reader is kept to the end of the run, as the nodes are
+void read_w3c(const Source& src, Diagnostics& diag, Grammar& g) { (new W3c_reader(src, diag, g))->run(); }

@@ -28,6 +28,8 @@ std::string valid_name(const std::string& s) {
 
 }  // namespace
 
+void append_quoted(std::string& out, const std::string& s);
+
 // what the source wrote, on one line and short enough to read inside "? ... ?"
 std::string excerpt(std::string_view s, std::size_t max) {
   std::string t;
@@ -62,12 +64,13 @@ class Writer {
  private:
   void merge_rules();
   void map_names();
-  std::string native(const std::string& source_name, std::uint32_t pos);
+  int native(const std::string& source_name, std::uint32_t pos);
   std::string fresh(const std::string& base);
   Node* lower(Node* n);
   Node* lower_repeat(Node* n, Node* x);
   Node* lower_literal(Node* n);
   Node* node(Kind kind, std::uint32_t pos, std::vector<Node*> items);
+  Node* settle(Node* n);
   void print(const Node* n, bool in_sequence, std::string& out);
   std::string rule_text(const std::string& name, const Node* body);
   void emit_comments(std::uint32_t before, std::string& out);
@@ -77,11 +80,15 @@ class Writer {
   const Source& src_;
   Diagnostics& diag_;
   std::uint64_t budget_;  // nodes that expansions may still add: output stays linear in the input
-  std::unordered_map<std::string, std::string> names_;  // source spelling -> native name
+  struct Name {
+    std::string native, source;
+    bool defined = false, used = false;
+    std::uint32_t first_use = 0;
+  };
+  std::vector<Name> table_;                         // a ref node's min, once lowered, indexes it
+  std::unordered_map<std::string, int> index_;      // source spelling -> entry of table_
   std::unordered_set<std::string> taken_;
-  std::unordered_map<std::string, std::uint32_t> used_;  // native name -> position of its first use
-  std::vector<std::string> use_order_;
-  std::unordered_map<std::string, std::string> source_of_;  // native -> source spelling
+  std::vector<int> use_order_, rule_ids_;
   std::size_t next_comment_ = 0;
 };
 
@@ -110,24 +117,35 @@ std::string Writer::fresh(const std::string& base) {
   return n;
 }
 
-std::string Writer::native(const std::string& source_name, std::uint32_t pos) {
-  auto it = names_.find(source_name);
-  if (it != names_.end()) return it->second;
+int Writer::native(const std::string& source_name, std::uint32_t pos) {
+  auto [it, fresh_name] = index_.try_emplace(source_name, static_cast<int>(table_.size()));
+  if (!fresh_name) return it->second;
   std::string base = valid_name(source_name), n = fresh(base);
   if (n != base) diag_.warning(pos, "name `" + source_name + "' would clash with `" + base + "'; written `" + n + "'");
-  names_.emplace(source_name, n);
-  source_of_.emplace(n, source_name);
-  return n;
+  table_.push_back({n, source_name});
+  return it->second;
 }
 
 void Writer::map_names() {
-  for (Rule& r : g_.rules) r.name = native(r.name, r.pos);
+  for (Rule& r : g_.rules) {
+    int id = native(r.name, r.pos);
+    table_[static_cast<std::size_t>(id)].defined = true;
+    rule_ids_.push_back(id);
+    r.name = table_[static_cast<std::size_t>(id)].native;
+  }
 }
 
 Node* Writer::node(Kind kind, std::uint32_t pos, std::vector<Node*> items) {
   Node* n = g_.make(kind, pos);
   n->items = std::move(items);
+  return settle(n);
+}
+
+// size and depth of n from its items
+Node* Writer::settle(Node* n) {
+  Kind kind = n->kind;
   n->size = 1;
+  n->depth = 0;
   for (Node* i : n->items) {
     n->size += i->size;
     n->depth = std::max(n->depth, i->depth);
@@ -189,16 +207,15 @@ Node* Writer::lower_repeat(Node* n, Node* x) {
       for (int k = lo; k < hi; ++k) items.push_back(node(Kind::option, n->pos, {x}));
     }
   }
-  return items.size() == 1 ? items[0] : node(Kind::sequence, n->pos, items);
+  return items.size() == 1 ? items[0] : node(Kind::sequence, n->pos, std::move(items));
 }
 
 // the native tree for n, or nullptr for the empty sequence
 Node* Writer::lower(Node* n) {
   switch (n->kind) {
-  case Kind::ref: {
-    Node* r = g_.make(Kind::ref, n->pos, native(n->text, n->pos));
-    return r;
-  }
+  case Kind::ref:
+    n->min = native(n->text, n->pos);  // each node is lowered once: in place
+    return n;
   case Kind::literal: return lower_literal(n);
   case Kind::range:
     if (n->text == n->text2) return g_.make(Kind::literal, n->pos, n->text);
@@ -220,15 +237,26 @@ Node* Writer::lower(Node* n) {
     return lower_repeat(n, x);
   }
   case Kind::sequence: {
-    std::vector<Node*> items;
-    for (Node* i : n->items)
-      if (Node* x = lower(i)) {
-        if (x->kind == Kind::sequence) items.insert(items.end(), x->items.begin(), x->items.end());
-        else items.push_back(x);
+    bool flat = true;
+    std::size_t kept = 0;
+    for (Node*& i : n->items)
+      if ((i = lower(i))) {
+        ++kept;
+        flat &= i->kind != Kind::sequence;
       }
-    if (items.empty()) return nullptr;
+    if (kept == 0) return nullptr;
+    if (flat) {  // the common case: the node itself, without its empty items
+      std::erase(n->items, nullptr);
+      return n->items.size() == 1 ? n->items[0] : settle(n);
+    }
+    std::vector<Node*> items;
+    for (Node* x : n->items) {
+      if (!x) continue;
+      if (x->kind == Kind::sequence) items.insert(items.end(), x->items.begin(), x->items.end());
+      else items.push_back(x);
+    }
     if (items.size() == 1) return items[0];
-    return node(Kind::sequence, n->pos, items);
+    return node(Kind::sequence, n->pos, std::move(items));
   }
   case Kind::choice: {
     std::vector<Node*> items;
@@ -240,7 +268,7 @@ Node* Writer::lower(Node* n) {
       else items.push_back(x);
     }
     if (items.empty()) return nullptr;
-    Node* c = items.size() == 1 ? items[0] : node(Kind::choice, n->pos, items);
+    Node* c = items.size() == 1 ? items[0] : node(Kind::choice, n->pos, std::move(items));
     if (c->kind == Kind::choice) ++c->depth;  // parentheses, where it stands in a sequence
     // an empty alternative makes the rest optional: "a | ε" is "[ a ]"
     if (empty && c->kind != Kind::option && c->kind != Kind::repeat) c = node(Kind::option, n->pos, {c});
@@ -252,15 +280,21 @@ Node* Writer::lower(Node* n) {
 
 void Writer::print(const Node* n, bool in_sequence, std::string& out) {
   switch (n->kind) {
-  case Kind::ref:
-    if (used_.emplace(n->text, n->pos).second) use_order_.push_back(n->text);
-    out += n->text;
+  case Kind::ref: {
+    Name& name = table_[static_cast<std::size_t>(n->min)];
+    if (!name.used) {
+      name.used = true;
+      name.first_use = n->pos;
+      use_order_.push_back(n->min);
+    }
+    out += name.native;
     return;
-  case Kind::literal: out += quote(n->text); return;
+  }
+  case Kind::literal: append_quoted(out, n->text); return;
   case Kind::range:
-    out += quote(n->text);
+    append_quoted(out, n->text);
     out += "..";
-    out += quote(n->text2);
+    append_quoted(out, n->text2);
     return;
   case Kind::option:
   case Kind::repeat:
@@ -357,28 +391,32 @@ std::string Writer::run(const std::string& header) {
     emit_comments(UINT32_MAX, body);
   }
 
-  std::unordered_set<std::string> defined;
-  for (const Rule& r : g_.rules) defined.insert(r.name);
   std::string tail;
-  for (const std::string& n : use_order_) {
-    if (defined.count(n)) continue;
-    const std::string& shown = source_of_.count(n) ? source_of_[n] : n;
-    std::string lit = quote("? " + leaf_text(shown) + " ?");
-    diag_.warning(used_[n], "`" + shown + "' is used but not defined; added the placeholder rule " + n + " = " + lit + " ;");
-    tail += "\n# placeholder: used but not defined\n" + n + " = " + lit + " ;\n";
+  for (int id : use_order_) {
+    const Name& n = table_[static_cast<std::size_t>(id)];
+    if (n.defined) continue;
+    std::string lit = quote("? " + leaf_text(n.source) + " ?");
+    diag_.warning(n.first_use, "`" + n.source + "' is used but not defined; added the placeholder rule " + n.native + " = " + lit + " ;");
+    tail += "\n# placeholder: used but not defined\n" + n.native + " = " + lit + " ;\n";
   }
 
-  std::vector<const Rule*> roots;
+  std::vector<std::size_t> roots;
   for (std::size_t i = 1; i < g_.rules.size(); ++i)
-    if (!used_.count(g_.rules[i].name)) roots.push_back(&g_.rules[i]);
+    if (!table_[static_cast<std::size_t>(rule_ids_[i])].used) roots.push_back(i);
   std::string head = "# " + header + "\n";
   if (!roots.empty()) {
     std::string start = fresh("roots");
     Node* c = g_.make(Kind::choice, 0);
-    c->items.push_back(g_.make(Kind::ref, 0, g_.rules[0].name));
-    for (const Rule* r : roots) {
-      diag_.warning(r->pos, "rule `" + r->name + "' is used by no other rule; it is an alternative of the added start rule `" + start + "'");
-      c->items.push_back(g_.make(Kind::ref, 0, r->name));
+    auto ref_to = [&](std::size_t rule) {
+      Node* r = g_.make(Kind::ref, 0);
+      r->min = rule_ids_[rule];
+      return r;
+    };
+    c->items.push_back(ref_to(0));
+    for (std::size_t i : roots) {
+      const Rule& r = g_.rules[i];
+      diag_.warning(r.pos, "rule `" + r.name + "' is used by no other rule; it is an alternative of the added start rule `" + start + "'");
+      c->items.push_back(ref_to(i));
     }
     head += "\n# added: the first rule and every rule that no rule uses\n" + rule_text(start, c);
   }
@@ -387,8 +425,8 @@ std::string Writer::run(const std::string& header) {
 
 }  // namespace
 
-std::string quote(const std::string& s) {
-  std::string q = "\"";
+void append_quoted(std::string& q, const std::string& s) {
+  q += '"';
   for (unsigned char c : s) {
     switch (c) {
     case '"': q += "\\\""; break;
@@ -409,7 +447,13 @@ std::string quote(const std::string& s) {
     }
   }
   if (s.empty()) q += "? empty ?";  // synlint has no empty literal
-  return q + "\"";
+  q += '"';
+}
+
+std::string quote(const std::string& s) {
+  std::string q;
+  append_quoted(q, s);
+  return q;
 }
 
 std::string write_native(Grammar& g, const Source& src, Diagnostics& diag, const std::string& header) {
