@@ -12,7 +12,10 @@ import_form() {
 import re, sys
 form, src, dst = sys.argv[1:]
 text = open(src, encoding="utf-8", errors="surrogateescape").read()
-tok = re.compile(r'#[^\n]*|[A-Za-z_][A-Za-z0-9_]*|"(?:[^"\\]|\\.)*"|\.\.|[=;|()\[\]{}]|\n|[ \t\r]+')
+string = r'"(?:[^"\\]|\\.)*"'
+range_re = re.compile('(' + string + r')[ \t]*\.\.[ \t]*(' + string + ')')
+tok = re.compile(r'#[^\n]*|[A-Za-z_][A-Za-z0-9_]*|' + range_re.pattern + '|' + string +
+                 r'|[=;|()\[\]{}]|\n|[ \t\r]+')
 esc = {"n": "\n", "t": "\t", "r": "\r", "a": "\a", "b": "\b", '"': '"', "\\": "\\"}
 
 def decode(s):
@@ -26,6 +29,24 @@ def decode(s):
             out.append(esc[e]); i += 2; continue
         out.append(c); i += 1
     return "".join(out)
+
+def name(t):
+    if form != "abnf":
+        return t
+    # ABNF names ignore case: the case pattern keeps "Value" and "value" apart
+    cases = "".join("u" if c.isupper() else "l" for c in t if c.isalpha())
+    return t.replace("_", "-") + ("-C" + cases if "u" in cases else "")
+
+def rng(t):
+    lo_tok, hi_tok = range_re.fullmatch(t).groups()
+    lo, hi = decode(lo_tok), decode(hi_tok)
+    if form == "go":
+        return lo_tok + " … " + hi_tok
+    if len(lo) == 1 and len(hi) == 1 and form == "abnf":
+        return "%%x%X-%X" % (ord(lo), ord(hi))
+    if len(lo) == 1 and len(hi) == 1 and form == "w3c":
+        return "[#x%X-#x%X]" % (ord(lo), ord(hi))
+    return "(" + lit(lo_tok) + (" / " if form == "abnf" else " | ") + lit(hi_tok) + ")"
 
 def lit(s):
     v = decode(s)
@@ -41,10 +62,11 @@ def lit(s):
         return "'" + v + "'"
     if form == "w3c":
         return "(" + " ".join("#x%X" % ord(c) for c in v) + ")"
-    return "(" + ", ".join("'\"'" if c == '"' else "'" + c + "'" for c in v) + ")"
+    # ISO has no escapes: a quote between apostrophes, a control character as a special sequence
+    return "(" + ", ".join("'\"'" if c == '"' else "? x%X ?" % ord(c) if ord(c) < 0x20 else "'" + c + "'" for c in v) + ")"
 
 out, stack, prev = [], [], None
-ends = ("name", "lit", ")", "]", "}")
+ends = ("name", "lit", "range", ")", "]", "}")
 for m in tok.finditer(text):
     t = m.group(0)
     if t[0] == "#":
@@ -52,15 +74,15 @@ for m in tok.finditer(text):
         continue
     if t == "\n" or t[0] in " \t\r":
         out.append(t); continue
-    kind = "name" if t[0].isalpha() or t[0] == "_" else "lit" if t[0] == '"' else t
-    if form == "iso" and prev in ends and kind in ("name", "lit", "(", "[", "{"):
+    kind = "name" if t[0].isalpha() or t[0] == "_" else ("range" if range_re.fullmatch(t) else "lit") if t[0] == '"' else t
+    if form == "iso" and prev in ends and kind in ("name", "lit", "range", "(", "[", "{"):
         out.append(",")
     if kind == "name":
-        out.append(t.replace("_", "-") if form == "abnf" else t)
+        out.append(name(t))
     elif kind == "lit":
         out.append(lit(t))
-    elif t == "..":
-        out.append({"go": "…", "w3c": "|", "iso": "|", "abnf": "/"}[form])
+    elif kind == "range":
+        out.append(rng(t))
     elif t == "=":
         out.append({"w3c": "::="}.get(form, "="))
     elif t == ";":
