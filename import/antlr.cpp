@@ -270,7 +270,7 @@ Node* Antlr_reader::atom() {
     Nesting_guard guard(depth_, diag_, t.pos);
     next();
     if (tok().kind == s_id && tok().text == "options" && tok(1).kind == s_action) {
-      dropped(warned_options_, tok().pos, "options");
+      dropped(warned_options_, tok().pos, "options and channels");
       next();
       next();
       expect(s_colon, ":");

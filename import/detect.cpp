@@ -9,7 +9,7 @@ namespace {
 struct Signs {
   int antlr_header = 0, lark_rules = 0, lark_directives = 0, eq_rules = 0, def3 = 0, angle_rules = 0;
   int w3c_marks = 0, postfix = 0, braces = 0, abnf_values = 0, abnf_comments = 0, iso_comments = 0, commas = 0,
-      semis = 0, dots = 0;
+      semis = 0, dots = 0, slashes = 0;
   std::string_view open_comment;  // the closer of a block comment still open, or empty
 };
 
@@ -87,6 +87,13 @@ void weigh_line(std::string_view raw, Signs& s) {
     if (c == '%' && i + 2 < t.size() && (t[i + 1] == 'x' || t[i + 1] == 'd' || t[i + 1] == 'b') &&
         hex_value(static_cast<unsigned char>(t[i + 2])) >= 0)
       ++s.abnf_values;
+    // ABNF's counted repetitions: "1*DIGIT", "*(", "2HEXDIG"
+    if ((c == '*' && i + 1 < t.size() && (t[i + 1] == '(' || is_letter(static_cast<unsigned char>(t[i + 1]))) &&
+         (i == 0 || t[i - 1] == ' ' || is_digit(static_cast<unsigned char>(t[i - 1])))) ||
+        (is_digit(static_cast<unsigned char>(c)) && i + 1 < t.size() && is_letter(static_cast<unsigned char>(t[i + 1])) &&
+         (i == 0 || t[i - 1] == ' ' || t[i - 1] == '(')))
+      ++s.abnf_values;
+    if (c == '/' && i > 0 && t[i - 1] == ' ' && i + 1 < t.size() && t[i + 1] == ' ') ++s.slashes;
     if (c == '{') ++s.braces;
     if (c == ',') ++s.commas;
     if ((c == '?' || c == '*' || c == '+') && i > 0 &&
@@ -114,8 +121,9 @@ Notation detect_notation(std::string_view text) {
     return s.w3c_marks > 0 || s.postfix > s.braces ? Notation::w3c : Notation::bnf;
   }
   if (s.lark_directives > 0 || (s.lark_rules > 0 && s.lark_rules >= s.eq_rules)) return Notation::lark;
-  // ABNF values, or ";" comments in rules that have no terminator
-  if (s.iso_comments == 0 && (s.abnf_values > 0 || (s.abnf_comments > 0 && s.semis + s.dots == 0 && s.eq_rules > 0)))
+  // ABNF values and counts, or ";" comments or "/" in rules that have no terminator
+  bool unterminated = s.semis + s.dots == 0 && s.eq_rules > 0;
+  if (s.iso_comments == 0 && (s.abnf_values > 0 || (unterminated && s.abnf_comments + s.slashes > 0)))
     return Notation::abnf;
   if (s.iso_comments > 0 || s.commas > 0 || s.semis > s.dots) return Notation::iso;
   return Notation::go;

@@ -400,3 +400,23 @@ TEST(ImportHostile, BinaryGarbageNeverCrashes) {
 }
 
 }  // namespace
+
+namespace {
+
+// the manual page's example is the program's own output
+TEST(ImportDocs, ManualExampleIsTheRealOutput) {
+  std::string page = read_file(source_dir() + "/docs/synlint-import.1");
+  const std::string start = "$ synlint\\-import d.abnf\n";
+  std::size_t at = page.find(start);
+  ASSERT_NE(at, std::string::npos);
+  at += start.size();
+  std::string expected = page.substr(at, page.find(".EE\n", at) - at);
+  for (std::size_t k; (k = expected.find("\\-")) != std::string::npos;) expected.replace(k, 2, "-");
+  std::string dir = scratch_dir("man");
+  write_file(dir + "/d.abnf", "date = 4DIGIT \"-\" 2DIGIT [ \"T\" 1*2DIGIT ]\n");
+  Run_result r = run_program(import_binary(), {"d.abnf"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, expected);
+}
+
+}  // namespace
