@@ -54,10 +54,10 @@ struct Syntax_error {};
 // Each "(", "[" or "{" costs a few C++ frames; no input may exhaust the stack. The limit
 // leaves room for the levels that the rewrites add, so the output stays within what
 // synlint reads.
-inline constexpr int max_nesting = 800;
+inline constexpr int max_expr_nesting = 800;
 struct Nesting_guard {
   Nesting_guard(int& depth, Diagnostics& diag, std::uint32_t pos) : depth_(depth) {
-    if (depth_ == max_nesting) {
+    if (depth_ == max_expr_nesting) {
       diag.error(pos, "expression nested too deeply (more than 800 levels)");
       throw Syntax_error{};
     }

@@ -198,7 +198,7 @@ Node* Writer::lower_repeat(Node* n, Node* x) {
   if (hi < 0) {
     items.push_back(node(Kind::repeat, n->pos, {x}));
   } else if (hi > lo) {
-    bool nested = x->depth + (hi - lo) < max_depth - max_nesting;  // unambiguous when it fits
+    bool nested = x->depth + (hi - lo) < max_depth - max_expr_nesting;  // unambiguous when it fits
     if (nested) {
       Node* tail = node(Kind::option, n->pos, {x});
       for (int k = lo + 1; k < hi; ++k) tail = node(Kind::option, n->pos, {node(Kind::sequence, n->pos, {x, tail})});
