@@ -420,3 +420,33 @@ TEST(ImportDocs, ManualExampleIsTheRealOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// the README's walk through one corpus grammar is the programs' own output
+TEST(ImportDocs, ReadmeExampleIsTheRealOutput) {
+  if (!fs::exists(fs::path(source_dir()).parent_path() / "shared" / "corpus" / "wsn-wsn.ebnf"))
+    GTEST_SKIP() << "no corpus beside the project";
+  std::string readme = read_file(source_dir() + "/README.md");
+  const std::string open = "<!-- import example: synlint-import ../shared/corpus/wsn-wsn.ebnf -o wsn.native.ebnf -->\n```\n";
+  std::size_t at = readme.find(open);
+  ASSERT_NE(at, std::string::npos);
+  at += open.size();
+  std::string block = readme.substr(at, readme.find("```\n<!-- end import example -->", at) - at);
+  const std::string run = "$ synlint-import ../shared/corpus/wsn-wsn.ebnf -o wsn.native.ebnf\n";
+  const std::string cat = "$ cat wsn.native.ebnf\n", report = "$ synlint --report wsn.native.ebnf\n";
+  std::size_t c = block.find(cat), r = block.find(report);
+  ASSERT_EQ(block.rfind(run, 0), 0u);
+  ASSERT_NE(c, std::string::npos);
+  ASSERT_NE(r, std::string::npos);
+  std::string dir = scratch_dir("readme");
+  Run_result conv = run_program(import_binary(), {"../shared/corpus/wsn-wsn.ebnf", "-o", dir + "/wsn.native.ebnf"}, source_dir());
+  EXPECT_EQ(conv.status, 0);
+  EXPECT_EQ(conv.out, "");
+  EXPECT_EQ(conv.err, block.substr(run.size(), c - run.size()));
+  EXPECT_EQ(read_file(dir + "/wsn.native.ebnf"), block.substr(c + cat.size(), r - c - cat.size()));
+  Run_result rep = run_program(synlint_binary(), {"--report", "wsn.native.ebnf"}, dir);
+  EXPECT_EQ(rep.out, block.substr(r + report.size()));
+}
+
+}  // namespace
