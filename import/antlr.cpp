@@ -256,7 +256,7 @@ Node* Antlr_reader::atom() {
   }
   case s_tilde: {
     std::uint32_t pos = t.pos;
-    next();
+    while (tok().kind == s_tilde) next();  // "~~x": a loop, not a recursion per "~"
     atom();
     std::string text(cur_.slice(pos, last_end_));
     diag_.warning(pos, "negated set `" + excerpt(text) + "' has no native form; written as a literal");

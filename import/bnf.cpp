@@ -244,10 +244,9 @@ Node* Bnf_reader::primary() {
 // factor = primary [ "..." ]
 Node* Bnf_reader::factor() {
   Node* p = primary();
-  while (tok().kind == s_ellipsis) {
-    p = g_.wrap(Kind::repeat, tok().pos, p, 1);
-    next();
-  }
+  if (tok().kind != s_ellipsis) return p;
+  p = g_.wrap(Kind::repeat, tok().pos, p, 1);
+  while (tok().kind == s_ellipsis) next();  // "x... ..." repeats no more than "x..."
   return p;
 }
 

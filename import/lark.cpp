@@ -2,6 +2,8 @@
 // lines that begin with "|"), "?"/"!" rule marks, priorities, "-> alias", "~ n..m",
 // "%import", "%ignore", "%declare", "%override", "%extend"; regular expressions and templates
 // have no native form.
+#include <unordered_map>
+
 #include "import/lexing.h"
 #include "import/readers.h"
 
@@ -56,6 +58,7 @@ class Lark_reader {
   std::uint32_t last_end_ = 0;
   int depth_ = 0, open_ = 0;
   bool warned_alias_ = false, warned_mark_ = false, warned_priority_ = false;
+  std::unordered_map<std::string, std::size_t> overrides_;  // name -> its last %override
 };
 
 std::string Lark_reader::read_string() {
@@ -380,9 +383,7 @@ void Lark_reader::directive() {
         r.incremental = true;
       } else {
         diag_.warning(pos, "`%override' of `" + r.name + "': the new definition replaces the earlier one");
-        Rule kept = r;
-        std::erase_if(g_.rules, [&](const Rule& x) { return x.name == kept.name; });
-        g_.rules.push_back(kept);
+        overrides_[r.name] = g_.rules.size() - 1;  // the earlier ones go once all is read
       }
     }
     return;
@@ -443,6 +444,14 @@ void Lark_reader::run() {
     } catch (const Syntax_error&) {
       while (tok().kind != s_newline && tok().kind != s_eof) next();
     }
+  }
+  if (!overrides_.empty()) {
+    std::vector<Rule> kept;
+    for (std::size_t i = 0; i < g_.rules.size(); ++i) {
+      auto it = overrides_.find(g_.rules[i].name);
+      if (it == overrides_.end() || it->second == i) kept.push_back(std::move(g_.rules[i]));
+    }
+    g_.rules = std::move(kept);
   }
   std::vector<Token>().swap(toks_);  // the tree holds what is needed now; the writer reuses the memory
 }

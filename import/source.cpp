@@ -17,10 +17,17 @@ Source::Source(std::string file_name, std::string text) : file_name_(std::move(f
 Line_col Source::at(std::uint32_t offset) const {
   auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
   std::size_t line = static_cast<std::size_t>(it - line_starts_.begin());  // from 1
+  std::size_t from = line_starts_[line - 1];
   int col = 1;
-  for (std::size_t i = line_starts_[line - 1]; i < offset && i < text_.size(); ++i)
+  if (memo_.line == static_cast<int>(line) && memo_offset_ <= offset) {
+    from = memo_offset_;
+    col = memo_.col;
+  }
+  for (std::size_t i = from; i < offset && i < text_.size(); ++i)
     col += text_[i] == '\t' ? 8 : 1;  // a tab jumps a fixed width; there are no tab stops
-  return {static_cast<int>(line), col};
+  memo_offset_ = offset;
+  memo_ = {static_cast<int>(line), col};
+  return memo_;
 }
 
 void Diagnostics::report(std::uint32_t pos, std::string_view kind, std::string_view message) {

@@ -22,6 +22,10 @@ class Source {
  private:
   std::string file_name_, text_;
   std::vector<std::uint32_t> line_starts_;
+  // the last position asked for: diagnostics come mostly in source order, so counting the
+  // columns goes on from there instead of from the start of a long line each time
+  mutable std::uint32_t memo_offset_ = 0;
+  mutable Line_col memo_{1, 1};
 };
 
 class Diagnostics {

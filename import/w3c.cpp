@@ -227,13 +227,23 @@ Node* W3c_reader::primary() {
 Node* W3c_reader::factor() {
   std::uint32_t start = tok().pos;
   Node* p = primary();
+  // "x?*+..." is one repetition: its bounds are the products of theirs, however many
+  int lo = 1, hi = 1;
+  std::uint32_t at = tok().pos;
   for (int k = tok().kind; k == s_question || k == s_star || k == s_plus; k = tok().kind) {
-    p = k == s_question ? g_.wrap(Kind::option, tok().pos, p) : g_.wrap(Kind::repeat, tok().pos, p, k == s_plus ? 1 : 0);
+    if (k != s_plus) lo = 0;
+    if (k != s_question) hi = -1;
     next();
   }
+  if (hi == 1 && lo == 0) p = g_.wrap(Kind::option, at, p);
+  else if (hi < 0) p = g_.wrap(Kind::repeat, at, p, lo);
   if (tok().kind == s_minus) {
-    next();
-    factor();
+    // "A - B - C": each right side a primary with its postfix, read in a loop, not by recursion
+    while (tok().kind == s_minus) {
+      next();
+      primary();
+      while (tok().kind == s_question || tok().kind == s_star || tok().kind == s_plus) next();
+    }
     std::string text(cur_.slice(start, last_end_));
     diag_.warning(start, "difference `" + excerpt(text) + "' has no native form; written as a literal");
     return g_.make(Kind::unsupported, start, text);

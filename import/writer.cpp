@@ -95,17 +95,26 @@ class Writer {
 void Writer::merge_rules() {
   std::unordered_map<std::string, std::size_t> first;
   std::vector<Rule> kept;
+  std::vector<Node*> joined;  // per kept rule: the choice its definitions are gathered in
   for (Rule& r : g_.rules) {
     auto [it, fresh] = first.emplace(r.name, kept.size());
     if (fresh) {
       kept.push_back(r);
+      joined.push_back(nullptr);
       continue;
     }
     Rule& f = kept[it->second];
     if (!r.incremental)
       diag_.warning(r.pos, "rule `" + r.name + "' defined again (first in line " +
                                std::to_string(src_.line_of(f.pos)) + "); its alternatives are joined to the first");
-    f.body = g_.join(Kind::choice, f.pos, {f.body, r.body});
+    // one flat choice, however many definitions: no nesting to recurse through later
+    Node*& c = joined[it->second];
+    if (!c) {
+      c = g_.make(Kind::choice, f.pos);
+      c->items.push_back(f.body);
+      f.body = c;
+    }
+    c->items.push_back(r.body);
   }
   g_.rules = std::move(kept);
 }

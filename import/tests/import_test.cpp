@@ -450,3 +450,34 @@ TEST(ImportDocs, ReadmeExampleIsTheRealOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// chains that a recursion per link, or a rescan per link, would not survive
+TEST(ImportHostile, LongChainsStayFlat) {
+  std::string dir = scratch_dir("chains");
+  auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::pair<const char*, std::string> cases[] = {
+      {"w3c", "a ::= \"x\"" + times("?", 200000) + "\n"},
+      {"w3c", "a ::= \"x\"" + times(" - \"y\"", 100000) + "\n"},
+      {"antlr", "a : " + times("~", 200000) + "'x' ;\n"},
+      {"bnf", "<a> ::= x" + times(" ...", 100000) + "\n"},
+      {"iso", times("a = 'x' ;\n", 100000)},
+      {"lark", times("%override a: \"x\"\n", 50000)},
+      {"iso", "a = " + times("? s ? | ", 100000) + "'x' ;\n"},
+  };
+  for (const auto& [from, grammar] : cases) {
+    write_file(dir + "/g.txt", grammar);
+    Run_result r = run_program(import_binary(), {"--from", from, "g.txt", "-o", "out.ebnf"}, dir, 60);
+    ASSERT_FALSE(r.timed_out) << from;
+    ASSERT_EQ(r.signal, 0) << from;
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << from;
+    expect_clean(dir, "out.ebnf", std::string("a long chain in ") + from);
+  }
+}
+
+}  // namespace
