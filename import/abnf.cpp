@@ -37,27 +37,14 @@ std::string lower(std::string s) {
   return s;
 }
 
-class Abnf_reader {
+class Abnf_reader : Token_parser {
  public:
-  Abnf_reader(const Source& src, Diagnostics& diag, Grammar& g) : src_(src), diag_(diag), g_(g), cur_(src.text()) {}
+  Abnf_reader(const Source& src, Diagnostics& diag, Grammar& g) : Token_parser(src, diag, g) {}
   void run();
 
  private:
   void lex_one();
   void read_value(Token& t);
-  const Token& tok(std::size_t ahead = 0) const { return toks_[std::min(at_ + ahead, toks_.size() - 1)]; }
-  void next() {
-    last_end_ = tok().end;
-    if (at_ + 1 < toks_.size()) ++at_;
-  }
-  [[noreturn]] void fail(const std::string& message) {
-    diag_.error(tok().pos, message);
-    throw Syntax_error{};
-  }
-  std::string found() const {
-    if (tok().kind == s_eof) return " at the end of the file";
-    return ", found `" + excerpt(cur_.slice(tok().pos, tok().end), 20) + "'";
-  }
   // a name first on its line, then "=" or "=/"
   bool rule_starts() const {
     return tok().kind == s_name && first_on_line_[at_] && (tok(1).kind == s_define || tok(1).kind == s_define_more);
@@ -68,15 +55,7 @@ class Abnf_reader {
   Node* repetition();
   Node* element();
 
-  const Source& src_;
-  Diagnostics& diag_;
-  Grammar& g_;
-  Cursor cur_;
-  std::vector<Token> toks_;
   std::vector<bool> first_on_line_;
-  std::size_t at_ = 0;
-  std::uint32_t last_end_ = 0;
-  int depth_ = 0;
   bool new_line_ = true;
 };
 
@@ -213,10 +192,10 @@ Node* Abnf_reader::element() {
   switch (t.kind) {
   case s_name:
     if (rule_starts()) fail("expected an element, found the next rule");
-    n = g_.make(Kind::ref, t.pos, std::move(toks_[at_].text));
+    n = g_.make(Kind::ref, t.pos, take_text());
     break;
   case s_string: n = t.node; break;
-  case s_value: n = t.node ? t.node : g_.make(Kind::literal, t.pos, std::move(toks_[at_].text)); break;
+  case s_value: n = t.node ? t.node : g_.make(Kind::literal, t.pos, take_text()); break;
   case s_prose:
     diag_.warning(t.pos, "prose `<" + excerpt(t.text) + ">' has no native form; written as a literal");
     n = g_.make(Kind::unsupported, t.pos, t.text);
@@ -263,15 +242,7 @@ Node* Abnf_reader::concatenation() {
 }
 
 Node* Abnf_reader::alternation() {
-  std::uint32_t pos = tok().pos;
-  Node* first = concatenation();
-  if (tok().kind != s_slash) return first;  // most stand alone: no list to make
-  std::vector<Node*> items{first};
-  while (tok().kind == s_slash) {
-    next();
-    items.push_back(concatenation());
-  }
-  return g_.join(Kind::choice, pos, std::move(items));
+  return separated(Kind::choice, s_slash, [this] { return concatenation(); });
 }
 
 // rule = rulename ( "=" / "=/" ) elements, up to the next rule
@@ -300,7 +271,7 @@ void Abnf_reader::run() {
       while (tok().kind != s_eof && !rule_starts()) next();
     }
   }
-  std::vector<Token>().swap(toks_);  // the tree holds what is needed now; the writer reuses the memory
+  release_tokens();
 }
 
 }  // namespace

@@ -10,28 +10,15 @@ enum Sym { s_eof, s_id, s_string, s_action, s_set, s_colon, s_coloncolon, s_semi
            s_question, s_star, s_plus, s_tilde, s_range, s_dot, s_arrow, s_assign, s_plus_assign, s_hash, s_comma,
            s_at, s_lt, s_gt, s_other };
 
-class Antlr_reader {
+class Antlr_reader : Token_parser {
  public:
-  Antlr_reader(const Source& src, Diagnostics& diag, Grammar& g) : src_(src), diag_(diag), g_(g), cur_(src.text()) {}
+  Antlr_reader(const Source& src, Diagnostics& diag, Grammar& g) : Token_parser(src, diag, g) {}
   void run();
 
  private:
   void lex_one();
   std::string read_string();
   void skip_enclosed(unsigned char open, unsigned char close);
-  const Token& tok(std::size_t ahead = 0) const { return toks_[std::min(at_ + ahead, toks_.size() - 1)]; }
-  void next() {
-    last_end_ = tok().end;
-    if (at_ + 1 < toks_.size()) ++at_;
-  }
-  [[noreturn]] void fail(const std::string& message) {
-    diag_.error(tok().pos, message);
-    throw Syntax_error{};
-  }
-  std::string found() const {
-    if (tok().kind == s_eof) return " at the end of the file";
-    return ", found `" + excerpt(cur_.slice(tok().pos, tok().end), 20) + "'";
-  }
   bool is(int kind, std::string_view word) const { return tok().kind == kind && tok().text == word; }
   void expect(int kind, const char* what) {
     if (tok().kind != kind) fail(std::string("expected `") + what + "'" + found());
@@ -53,14 +40,6 @@ class Antlr_reader {
   Node* element();
   Node* atom();
 
-  const Source& src_;
-  Diagnostics& diag_;
-  Grammar& g_;
-  Cursor cur_;
-  std::vector<Token> toks_;
-  std::size_t at_ = 0;
-  std::uint32_t last_end_ = 0;
-  int depth_ = 0;
   bool warned_action_ = false, warned_command_ = false, warned_label_ = false, warned_rule_extras_ = false,
        warned_mode_ = false, warned_options_ = false;
   bool uses_eof_ = false;
@@ -83,33 +62,11 @@ std::string Antlr_reader::read_string() {
       text += static_cast<char>(c);
       continue;
     }
-    unsigned char e = cur_.ch();
-    ++cur_.i;
-    switch (e) {
-    case 'n': text += '\n'; break;
-    case 'r': text += '\r'; break;
-    case 't': text += '\t'; break;
-    case 'b': text += '\b'; break;
-    case 'f': text += '\f'; break;
-    case 'u': {
-      std::uint32_t v = 0;
-      bool braces = cur_.ch() == '{';
-      if (braces) ++cur_.i;
-      int k = 0;
-      for (; (braces || k < 4) && hex_value(cur_.ch()) >= 0; ++k, ++cur_.i)
-        v = std::min<std::uint32_t>(v * 16 + static_cast<std::uint32_t>(hex_value(cur_.ch())), 0x110000);
-      if (braces && cur_.ch() == '}') ++cur_.i;
-      if ((!braces && k < 4) || v > 0x10FFFF) diag_.error(start, "malformed `\\u' escape");
-      else text += utf8(v);
-      break;
+    if (cur_.ch() == '\n' || cur_.eof()) {
+      diag_.error(start, "string not closed before the end of the line");
+      return text;
     }
-    default:
-      if (e == '\n' || cur_.eof()) {
-        diag_.error(start, "string not closed before the end of the line");
-        return text;
-      }
-      text += static_cast<char>(e);
-    }
+    if (!read_escape(cur_, text, false, true)) diag_.error(start, "malformed escape in string");
   }
 }
 
@@ -227,7 +184,7 @@ Node* Antlr_reader::atom() {
   Node* n = nullptr;
   switch (t.kind) {
   case s_string:
-    n = g_.make(Kind::literal, t.pos, std::move(toks_[at_].text));
+    n = g_.make(Kind::literal, t.pos, take_text());
     next();
     if (tok().kind == s_range && tok(1).kind == s_string) {
       next();
@@ -239,7 +196,7 @@ Node* Antlr_reader::atom() {
     return n;
   case s_id:
     uses_eof_ |= t.text == "EOF";
-    n = g_.make(Kind::ref, t.pos, std::move(toks_[at_].text));
+    n = g_.make(Kind::ref, t.pos, take_text());
     next();
     if (tok().kind == s_set) {  // arguments of a rule reference
       dropped(warned_rule_extras_, tok().pos, "rule arguments, return values, locals, options and exception handlers");
@@ -336,15 +293,7 @@ Node* Antlr_reader::alternative() {
 }
 
 Node* Antlr_reader::alt_list() {
-  std::uint32_t pos = tok().pos;
-  Node* first = alternative();
-  if (tok().kind != s_bar) return first;  // most stand alone: no list to make
-  std::vector<Node*> items{first};
-  while (tok().kind == s_bar) {
-    next();
-    items.push_back(alternative());
-  }
-  return g_.join(Kind::choice, pos, std::move(items));
+  return separated(Kind::choice, s_bar, [this] { return alternative(); });
 }
 
 // rule = [ "fragment" ] id [ args ] [ "returns" args ] [ "throws" ids ] [ "locals" args ]
@@ -470,7 +419,7 @@ void Antlr_reader::run() {
     r.pos = r.start = r.end = static_cast<std::uint32_t>(src_.text().size());
     g_.rules.push_back(r);
   }
-  std::vector<Token>().swap(toks_);  // the tree holds what is needed now; the writer reuses the memory
+  release_tokens();
 }
 
 }  // namespace

@@ -14,9 +14,9 @@ bool is_meta(unsigned char c) {
   return c == '|' || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}' || c == '"' || c == '\'';
 }
 
-class Bnf_reader {
+class Bnf_reader : Token_parser {
  public:
-  Bnf_reader(const Source& src, Diagnostics& diag, Grammar& g) : src_(src), diag_(diag), g_(g), cur_(src.text()) {}
+  Bnf_reader(const Source& src, Diagnostics& diag, Grammar& g) : Token_parser(src, diag, g) {}
   void run();
 
  private:
@@ -25,33 +25,12 @@ class Bnf_reader {
   bool prose_line() const;
   void skip_blanks_and_comments();
   void lex_one();
-  const Token& tok(std::size_t ahead = 0) const { return toks_[std::min(at_ + ahead, toks_.size() - 1)]; }
-  void next() {
-    last_end_ = tok().end;
-    if (at_ + 1 < toks_.size()) ++at_;
-  }
-  [[noreturn]] void fail(const std::string& message) {
-    diag_.error(tok().pos, message);
-    throw Syntax_error{};
-  }
-  std::string found() const {
-    if (tok().kind == s_eof) return " at the end of the file";
-    return ", found `" + excerpt(cur_.slice(tok().pos, tok().end), 20) + "'";
-  }
   void rule();
   Node* expression();
   Node* sequence();
   Node* factor();
   Node* primary();
 
-  const Source& src_;
-  Diagnostics& diag_;
-  Grammar& g_;
-  Cursor cur_;
-  std::vector<Token> toks_;
-  std::size_t at_ = 0;
-  std::uint32_t last_end_ = 0;
-  int depth_ = 0;
   bool angle_ = false, seen_rule_ = false, in_prose_ = false;
 };
 
@@ -215,8 +194,8 @@ Node* Bnf_reader::primary() {
   const Token& t = tok();
   Node* n = nullptr;
   switch (t.kind) {
-  case s_name: n = g_.make(Kind::ref, t.pos, std::move(toks_[at_].text)); break;
-  case s_literal: n = g_.make(Kind::literal, t.pos, std::move(toks_[at_].text)); break;
+  case s_name: n = g_.make(Kind::ref, t.pos, take_text()); break;
+  case s_literal: n = g_.make(Kind::literal, t.pos, take_text()); break;
   case s_prose:
     diag_.warning(t.pos, "`" + excerpt(cur_.slice(t.pos, t.end)) + "' has no native form; written as a literal");
     n = g_.make(Kind::unsupported, t.pos, t.text);
@@ -261,15 +240,7 @@ Node* Bnf_reader::sequence() {
 }
 
 Node* Bnf_reader::expression() {
-  std::uint32_t pos = tok().pos;
-  Node* first = sequence();
-  if (tok().kind != s_bar) return first;  // most stand alone: no list to make
-  std::vector<Node*> items{first};
-  while (tok().kind == s_bar) {
-    next();
-    items.push_back(sequence());
-  }
-  return g_.join(Kind::choice, pos, std::move(items));
+  return separated(Kind::choice, s_bar, [this] { return sequence(); });
 }
 
 // rule = name "::=" expression, up to the next rule's name
@@ -307,7 +278,7 @@ void Bnf_reader::run() {
       while (tok().kind != s_eof && tok().kind != s_rule_name) next();
     }
   }
-  std::vector<Token>().swap(toks_);  // the tree holds what is needed now; the writer reuses the memory
+  release_tokens();
 }
 
 }  // namespace

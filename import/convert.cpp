@@ -35,7 +35,7 @@ std::string convert(const Source& src, std::optional<Notation> notation, Diagnos
   read_grammar(n, src, diag, g);
   diag.flush();
   std::string shown;
-  for (unsigned char c : src.file_name()) shown += c < ' ' || c == 0x7F ? '?' : static_cast<char>(c);
+  for (char c : src.file_name()) shown += static_cast<unsigned char>(c) < ' ' || c == 0x7F ? '?' : c;
   std::string header = shown + ": notation " + std::string(notation_name(n)) + (notation ? "" : " (detected)") +
                        ", converted by synlint-import";
   return write_native(g, src, diag, header);

@@ -26,10 +26,10 @@ enum Sym {
   s_lbracket, s_rbracket, s_lbrace, s_rbrace, s_minus, s_star, s_ellipsis, s_other,
 };
 
-class Family_reader {
+class Family_reader : Token_parser {
  public:
   Family_reader(const Spelling& sp, const Source& src, Diagnostics& diag, Grammar& g)
-      : sp_(sp), src_(src), diag_(diag), g_(g), cur_(src.text()) {}
+      : Token_parser(src, diag, g), sp_(sp) {}
   void run();
 
  private:
@@ -38,15 +38,6 @@ class Family_reader {
   void read_comment_iso();
   void read_comment_go();
   std::string read_string(unsigned char quote);
-  const Token& tok() const { return toks_[at_]; }
-  void next() {
-    last_end_ = tok().end;
-    if (at_ + 1 < toks_.size()) ++at_;
-  }
-  [[noreturn]] void fail(const std::string& message) {
-    diag_.error(tok().pos, message);
-    throw Syntax_error{};
-  }
   void expect(int kind, const char* what) {
     if (tok().kind != kind) fail(std::string("expected `") + what + "'" + found());
     next();
@@ -67,14 +58,6 @@ class Family_reader {
   }
 
   const Spelling& sp_;
-  const Source& src_;
-  Diagnostics& diag_;
-  Grammar& g_;
-  Cursor cur_;
-  std::vector<Token> toks_;
-  std::size_t at_ = 0;
-  std::uint32_t last_end_ = 0;
-  int depth_ = 0;
   bool warned_juxtaposed_ = false, warned_hash_ = false;
 };
 
@@ -151,44 +134,8 @@ std::string Family_reader::read_string(unsigned char quote) {
       return text;
     }
     if (c == '\\' && sp_.go_strings && quote == '"') {
-      unsigned char e = cur_.ch();
-      ++cur_.i;
-      switch (e) {
-      case 'a': text += '\a'; break;
-      case 'b': text += '\b'; break;
-      case 'f': text += '\f'; break;
-      case 'n': text += '\n'; break;
-      case 'r': text += '\r'; break;
-      case 't': text += '\t'; break;
-      case 'v': text += '\v'; break;
-      case '\\': text += '\\'; break;
-      case '"': text += '"'; break;
-      case '\'': text += '\''; break;
-      case 'x': case 'u': case 'U': {
-        int digits = e == 'x' ? 2 : e == 'u' ? 4 : 8;
-        std::uint32_t v = 0;
-        for (int k = 0; k < digits; ++k, ++cur_.i) {
-          int h = hex_value(cur_.ch());
-          if (h < 0) {
-            diag_.error(cur_.pos(), "expected a hexadecimal digit in the escape");
-            return text;
-          }
-          v = v * 16 + static_cast<std::uint32_t>(h);
-        }
-        if (e == 'x') text += static_cast<char>(v);
-        else if (v > 0x10FFFF) diag_.error(start, "escape beyond the last code point");
-        else text += utf8(v);
-        break;
-      }
-      default:
-        if (e >= '0' && e <= '7') {
-          std::uint32_t v = e - '0';
-          for (int k = 0; k < 2 && cur_.ch() >= '0' && cur_.ch() <= '7'; ++k, ++cur_.i) v = v * 8 + (cur_.ch() - '0');
-          text += static_cast<char>(v & 0xFF);
-        } else {
-          diag_.error(cur_.pos() - 1, "unknown escape `\\" + shown_char(e) + "'");
-        }
-      }
+      if (cur_.ch() == '\n' || cur_.eof() || !read_escape(cur_, text, true, false))
+        diag_.error(start, "malformed escape in the literal");
       continue;
     }
     text += static_cast<char>(c);
@@ -316,12 +263,12 @@ Node* Family_reader::primary() {
   const Token& t = tok();
   switch (t.kind) {
   case s_name: {
-    Node* n = g_.make(Kind::ref, t.pos, std::move(toks_[at_].text));
+    Node* n = g_.make(Kind::ref, t.pos, take_text());
     next();
     return n;
   }
   case s_string: {
-    Node* n = g_.make(Kind::literal, t.pos, std::move(toks_[at_].text));
+    Node* n = g_.make(Kind::literal, t.pos, take_text());
     next();
     if (tok().kind == s_ellipsis) {
       next();
@@ -408,15 +355,7 @@ Node* Family_reader::term() {
 
 // expression = term { "|" term }
 Node* Family_reader::expression() {
-  std::uint32_t pos = tok().pos;
-  Node* first = term();
-  if (tok().kind != s_bar) return first;  // most stand alone: no list to make
-  std::vector<Node*> items{first};
-  while (tok().kind == s_bar) {
-    next();
-    items.push_back(term());
-  }
-  return g_.join(Kind::choice, pos, std::move(items));
+  return separated(Kind::choice, s_bar, [this] { return term(); });
 }
 
 // rule = name "=" expression ( ";" | "." )
@@ -443,7 +382,7 @@ void Family_reader::run() {
       recover();
     }
   }
-  std::vector<Token>().swap(toks_);  // the tree holds what is needed now; the writer reuses the memory
+  release_tokens();
 }
 
 }  // namespace

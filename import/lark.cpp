@@ -13,23 +13,14 @@ enum Sym { s_eof, s_newline, s_name, s_string, s_regex, s_number, s_colon, s_bar
            s_lbracket, s_rbracket, s_lbrace, s_rbrace, s_comma, s_question, s_star, s_plus, s_tilde, s_range, s_dot,
            s_bang, s_directive, s_other };
 
-class Lark_reader {
+class Lark_reader : Token_parser {
  public:
-  Lark_reader(const Source& src, Diagnostics& diag, Grammar& g) : src_(src), diag_(diag), g_(g), cur_(src.text()) {}
+  Lark_reader(const Source& src, Diagnostics& diag, Grammar& g) : Token_parser(src, diag, g) {}
   void run();
 
  private:
   void lex_one();
   std::string read_string();
-  const Token& tok(std::size_t ahead = 0) const { return toks_[std::min(at_ + ahead, toks_.size() - 1)]; }
-  void next() {
-    last_end_ = tok().end;
-    if (at_ + 1 < toks_.size()) ++at_;
-  }
-  [[noreturn]] void fail(const std::string& message) {
-    diag_.error(tok().pos, message);
-    throw Syntax_error{};
-  }
   std::string found() const {
     if (tok().kind == s_eof) return " at the end of the file";
     if (tok().kind == s_newline) return " at the end of the line";
@@ -49,14 +40,7 @@ class Lark_reader {
   Node* expr();
   Node* atom();
 
-  const Source& src_;
-  Diagnostics& diag_;
-  Grammar& g_;
-  Cursor cur_;
-  std::vector<Token> toks_;
-  std::size_t at_ = 0;
-  std::uint32_t last_end_ = 0;
-  int depth_ = 0, open_ = 0;
+  int open_ = 0;  // "(" and "[" not yet closed: a line end inside them is a blank
   bool warned_alias_ = false, warned_mark_ = false, warned_priority_ = false;
   std::unordered_map<std::string, std::size_t> overrides_;  // name -> its last %override
 };
@@ -78,33 +62,11 @@ std::string Lark_reader::read_string() {
       text += static_cast<char>(c);
       continue;
     }
-    unsigned char e = cur_.ch();
-    ++cur_.i;
-    switch (e) {
-    case 'n': text += '\n'; break;
-    case 't': text += '\t'; break;
-    case 'r': text += '\r'; break;
-    case 'f': text += '\f'; break;
-    case 'v': text += '\v'; break;
-    case 'a': text += '\a'; break;
-    case 'b': text += '\b'; break;
-    case '0': text += '\0'; break;
-    case 'x': case 'u': case 'U': {
-      int digits = e == 'x' ? 2 : e == 'u' ? 4 : 8;
-      std::uint32_t v = 0;
-      int k = 0;
-      for (; k < digits && hex_value(cur_.ch()) >= 0; ++k, ++cur_.i) v = v * 16 + static_cast<std::uint32_t>(hex_value(cur_.ch()));
-      if (k < digits || v > 0x10FFFF) diag_.error(start, "malformed escape in string");
-      else text += utf8(v);
-      break;
+    if (cur_.ch() == '\n' || cur_.eof()) {
+      diag_.error(start, "string not closed before the end of the line");
+      return text;
     }
-    default:
-      if (e == '\n' || cur_.eof()) {
-        diag_.error(start, "string not closed before the end of the line");
-        return text;
-      }
-      text += static_cast<char>(e);  // "\"", "\\" and the like
-    }
+    if (!read_escape(cur_, text, true, true)) diag_.error(start, "malformed escape in string");
   }
 }
 
@@ -322,15 +284,7 @@ Node* Lark_reader::alias() {
 }
 
 Node* Lark_reader::expansions() {
-  std::uint32_t pos = tok().pos;
-  Node* first = alias();
-  if (tok().kind != s_bar) return first;  // most stand alone: no list to make
-  std::vector<Node*> items{first};
-  while (tok().kind == s_bar) {
-    next();
-    items.push_back(alias());
-  }
-  return g_.join(Kind::choice, pos, std::move(items));
+  return separated(Kind::choice, s_bar, [this] { return alias(); });
 }
 
 // rule = [ "?" | "!" ] name [ "." priority ] [ "{" params "}" ] ":" expansions
@@ -453,7 +407,7 @@ void Lark_reader::run() {
     }
     g_.rules = std::move(kept);
   }
-  std::vector<Token>().swap(toks_);  // the tree holds what is needed now; the writer reuses the memory
+  release_tokens();
 }
 
 }  // namespace

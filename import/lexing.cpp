@@ -21,6 +21,52 @@ std::uint32_t read_code_point(Cursor& cur) {
   return v;
 }
 
+bool read_escape(Cursor& cur, std::string& text, bool octal, bool others) {
+  unsigned char e = cur.ch();
+  ++cur.i;
+  switch (e) {
+  case 'a': text += '\a'; return true;
+  case 'b': text += '\b'; return true;
+  case 'f': text += '\f'; return true;
+  case 'n': text += '\n'; return true;
+  case 'r': text += '\r'; return true;
+  case 't': text += '\t'; return true;
+  case 'v': text += '\v'; return true;
+  case '\\': case '"': case '\'': text += static_cast<char>(e); return true;
+  case 'x': case 'u': case 'U': {
+    bool braces = e == 'u' && cur.ch() == '{';
+    if (braces) ++cur.i;
+    int want = braces || e == 'U' ? 8 : e == 'x' ? 2 : 4;
+    std::uint32_t v = 0;
+    int k = 0;
+    for (; k < want && hex_value(cur.ch()) >= 0; ++k, ++cur.i) v = v * 16 + static_cast<std::uint32_t>(hex_value(cur.ch()));
+    if (braces) {
+      if (k == 0 || cur.ch() != '}') return false;
+      ++cur.i;
+    } else if (k < want) {
+      return false;
+    }
+    if (e == 'x') {
+      text += static_cast<char>(v);
+      return true;
+    }
+    if (v > 0x10FFFF) return false;
+    text += utf8(v);
+    return true;
+  }
+  default:
+    if (octal && e >= '0' && e <= '7') {
+      std::uint32_t v = e - '0';
+      for (int k = 0; k < 2 && cur.ch() >= '0' && cur.ch() <= '7'; ++k, ++cur.i) v = v * 8 + (cur.ch() - '0');
+      text += static_cast<char>(v & 0xFF);
+      return true;
+    }
+    if (!others) return false;
+    text += static_cast<char>(e);
+    return true;
+  }
+}
+
 namespace {
 // one member of a class: a character, "#xHH" or an escape; false at "]" or the end
 bool class_char(Cursor& cur, Diagnostics& diag, Class_style style, std::uint32_t& v) {

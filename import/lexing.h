@@ -65,6 +65,12 @@ std::string shown_char(unsigned char c);
 // One character at the cursor, UTF-8 decoded (a stray byte stands for itself), and past it.
 std::uint32_t read_code_point(Cursor& cur);
 
+// The escape after a backslash, the cursor on the character after it: C's ("\\n", "\\\"",
+// "\\\\" ...), "\\xHH" (a byte), "\\uHHHH", "\\UHHHHHHHH" and "\\u{H...}" (code points, as UTF-8),
+// octal ones when octal is set, any other character for itself when others is set. Appends
+// it to text; false for a malformed one, with the cursor past what was read.
+bool read_escape(Cursor& cur, std::string& text, bool octal, bool others);
+
 // A character class "[...]" at the cursor, read through its "]": a choice of literals and
 // ranges, or for "[^...]" an unsupported leaf (with a Warning).
 struct Class_style {
@@ -72,3 +78,52 @@ struct Class_style {
   bool escapes;   // "\n", "\]", "\u0041" (ANTLR)
 };
 Node* read_class(Cursor& cur, Grammar& g, Diagnostics& diag, Class_style style);
+
+// What every reader's parser shares: the tokens its lexer made, with look-ahead on demand,
+// the report of a syntax error (which the rule loop catches to recover), the nesting bound
+// and the lists of items between separators.
+class Token_parser {
+ protected:
+  Token_parser(const Source& src, Diagnostics& diag, Grammar& g) : src_(src), diag_(diag), g_(g), cur_(src.text()) {}
+
+  const Token& tok(std::size_t ahead = 0) const { return toks_[std::min(at_ + ahead, toks_.size() - 1)]; }
+  void next() {
+    last_end_ = tok().end;
+    if (at_ + 1 < toks_.size()) ++at_;  // the last token, the end of the file, stays
+  }
+  // the current token's text, for the node that takes it over
+  std::string take_text() { return std::move(toks_[at_].text); }
+  [[noreturn]] void fail(const std::string& message) {
+    diag_.error(tok().pos, message);
+    throw Syntax_error{};
+  }
+  // what stands where something else was expected; kind 0 is the end of the file in every lexer
+  std::string found() const {
+    if (tok().kind == 0) return " at the end of the file";
+    return ", found `" + excerpt(cur_.slice(tok().pos, tok().end), 20) + "'";
+  }
+  // item { separator item }, joined as kind when there are two or more
+  template <class Item>
+  Node* separated(Kind kind, int separator, Item item) {
+    std::uint32_t pos = tok().pos;
+    Node* first = item();
+    if (tok().kind != separator) return first;  // most stand alone: no list to make
+    std::vector<Node*> items{first};
+    while (tok().kind == separator) {
+      next();
+      items.push_back(item());
+    }
+    return g_.join(kind, pos, std::move(items));
+  }
+  // the tree holds what is needed once parsing is done; the writer reuses the memory
+  void release_tokens() { std::vector<Token>().swap(toks_); }
+
+  const Source& src_;
+  Diagnostics& diag_;
+  Grammar& g_;
+  Cursor cur_;
+  std::vector<Token> toks_;
+  std::size_t at_ = 0;
+  std::uint32_t last_end_ = 0;  // one past the last token consumed
+  int depth_ = 0;               // for Nesting_guard
+};

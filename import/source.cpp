@@ -10,7 +10,8 @@
 
 Source::Source(std::string file_name, std::string text) : file_name_(std::move(file_name)), text_(std::move(text)) {
   line_starts_.push_back(0);
-  for (const char* p = text_.data(); (p = static_cast<const char*>(std::memchr(p, '\n', text_.data() + text_.size() - p)));)
+  const char* end = text_.data() + text_.size();
+  for (const char* p = text_.data(); (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));)
     line_starts_.push_back(static_cast<std::uint32_t>(++p - text_.data()));
 }
 

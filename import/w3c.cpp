@@ -9,30 +9,20 @@ namespace {
 enum Sym { s_eof, s_name, s_string, s_char, s_class, s_number, s_define, s_bar, s_lparen, s_rparen,
            s_question, s_star, s_plus, s_minus, s_prefer, s_any, s_other };
 
-class W3c_reader {
+class W3c_reader : Token_parser {
  public:
-  W3c_reader(const Source& src, Diagnostics& diag, Grammar& g) : src_(src), diag_(diag), g_(g), cur_(src.text()) {}
+  W3c_reader(const Source& src, Diagnostics& diag, Grammar& g) : Token_parser(src, diag, g) {}
   void run();
 
  private:
   void lex_one();
   bool skip_blanks_and_comments();
   bool rule_number_ahead() const;
-  const Token& tok(std::size_t ahead = 0) const { return toks_[std::min(at_ + ahead, toks_.size() - 1)]; }
-  void next() {
-    last_end_ = tok().end;
-    if (at_ + 1 < toks_.size()) ++at_;
-  }
-  [[noreturn]] void fail(const std::string& message) {
-    diag_.error(tok().pos, message);
-    throw Syntax_error{};
-  }
   bool rule_starts() const {
     return (tok().kind == s_name && (tok(1).kind == s_define || tok(1).kind == s_prefer)) ||
            (tok().kind == s_name && tok(1).kind == s_question && tok(2).kind == s_define) ||
            (tok().kind == s_number && tok(1).kind == s_name && tok(2).kind == s_define);
   }
-  std::string found() const;
   void recover();
   void rule();
   Node* expression();
@@ -40,20 +30,7 @@ class W3c_reader {
   Node* factor();
   Node* primary();
 
-  const Source& src_;
-  Diagnostics& diag_;
-  Grammar& g_;
-  Cursor cur_;
-  std::vector<Token> toks_;
-  std::size_t at_ = 0;
-  std::uint32_t last_end_ = 0;
-  int depth_ = 0;
 };
-
-std::string W3c_reader::found() const {
-  if (tok().kind == s_eof) return " at the end of the file";
-  return ", found `" + excerpt(cur_.slice(tok().pos, tok().end), 20) + "'";
-}
 
 // true when something was skipped
 bool W3c_reader::skip_blanks_and_comments() {
@@ -196,9 +173,9 @@ Node* W3c_reader::primary() {
   const Token& t = tok();
   Node* n;
   switch (t.kind) {
-  case s_name: n = g_.make(Kind::ref, t.pos, std::move(toks_[at_].text)); break;
-  case s_string: n = g_.make(Kind::literal, t.pos, std::move(toks_[at_].text)); break;
-  case s_char: n = g_.make(Kind::literal, t.pos, std::move(toks_[at_].text)); break;
+  case s_name: n = g_.make(Kind::ref, t.pos, take_text()); break;
+  case s_string: n = g_.make(Kind::literal, t.pos, take_text()); break;
+  case s_char: n = g_.make(Kind::literal, t.pos, take_text()); break;
   case s_class: n = t.node; break;
   case s_any:
     // REx: "." is any character, "$" the end of the input
@@ -265,15 +242,7 @@ Node* W3c_reader::sequence() {
 }
 
 Node* W3c_reader::expression() {
-  std::uint32_t pos = tok().pos;
-  Node* first = sequence();
-  if (tok().kind != s_bar) return first;  // most stand alone: no list to make
-  std::vector<Node*> items{first};
-  while (tok().kind == s_bar) {
-    next();
-    items.push_back(sequence());
-  }
-  return g_.join(Kind::choice, pos, std::move(items));
+  return separated(Kind::choice, s_bar, [this] { return sequence(); });
 }
 
 // rule = [ "[" number "]" ] name "::=" expression
@@ -317,7 +286,7 @@ void W3c_reader::run() {
       recover();
     }
   }
-  std::vector<Token>().swap(toks_);  // the tree holds what is needed now; the writer reuses the memory
+  release_tokens();
 }
 
 }  // namespace

@@ -21,7 +21,10 @@ bool is_name_char(unsigned char c) { return std::isalnum(c) || c == '_'; }
 
 std::string valid_name(const std::string& s) {
   std::string n;
-  for (unsigned char c : s) n += (c < 0x80 && is_name_char(c)) ? static_cast<char>(c) : '_';
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    n += c < 0x80 && is_name_char(c) ? ch : '_';
+  }
   if (n.empty() || std::isdigit(static_cast<unsigned char>(n[0]))) n.insert(n.begin(), '_');
   return n;
 }
@@ -33,7 +36,8 @@ void append_quoted(std::string& out, const std::string& s);
 // what the source wrote, on one line and short enough to read inside "? ... ?"
 std::string excerpt(std::string_view s, std::size_t max) {
   std::string t;
-  for (unsigned char c : s) {
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
     bool blank = c <= ' ' || c == 0x7F;
     if (blank && (t.empty() || t.back() == ' ')) continue;
     t += blank ? ' ' : static_cast<char>(c);
@@ -49,7 +53,10 @@ std::string leaf_text(const std::string& s) { return excerpt(s, max_leaf_text); 
 // one comment line: no control character, no trailing blank
 std::string comment_line(std::string_view s) {
   std::string t;
-  for (unsigned char c : s) t += (c < ' ' && c != '\t') || c == 0x7F ? ' ' : static_cast<char>(c);
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    t += (c < ' ' && c != '\t') || c == 0x7F ? ' ' : ch;
+  }
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
   if (t.empty()) return "#";
   return t[0] == ' ' || t[0] == '\t' ? "#" + t : "# " + t;
@@ -436,7 +443,8 @@ std::string Writer::run(const std::string& header) {
 
 void append_quoted(std::string& q, const std::string& s) {
   q += '"';
-  for (unsigned char c : s) {
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
     switch (c) {
     case '"': q += "\\\""; break;
     case '\\': q += "\\\\"; break;
