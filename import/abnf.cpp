@@ -112,9 +112,7 @@ void Abnf_reader::lex_one() {
     if (is_blank(c)) {
       ++cur_.i;
     } else if (c == ';' || (c == '#' && new_line_)) {
-      std::uint32_t start = cur_.pos();
-      cur_.skip_line();
-      g_.comments.push_back({start, std::string(cur_.slice(start + 1, cur_.i))});
+      line_comment(1);
     } else {
       break;
     }
@@ -261,16 +259,10 @@ void Abnf_reader::rule() {
 }
 
 void Abnf_reader::run() {
-  do lex_one();
-  while (toks_.back().kind != s_eof);
-  while (tok().kind != s_eof) {
-    try {
-      rule();
-    } catch (const Syntax_error&) {
-      next();
-      while (tok().kind != s_eof && !rule_starts()) next();
-    }
-  }
+  read_all([this] { lex_one(); }, [this] { rule(); }, [this] {
+    next();
+    while (tok().kind != s_eof && !rule_starts()) next();
+  });
   release_tokens();
 }
 

@@ -100,10 +100,7 @@ void Antlr_reader::lex_one() {
     while (!cur_.eof() && is_blank(cur_.ch())) ++cur_.i;
     std::uint32_t start = cur_.pos();
     if (cur_.at("//")) {
-      cur_.i += 2;
-      std::size_t from = cur_.i;
-      cur_.skip_line();
-      g_.comments.push_back({start, std::string(cur_.slice(from, cur_.i))});
+      line_comment(2);
     } else if (cur_.at("/*")) {
       cur_.i += 2;
       std::size_t from = cur_.i;
@@ -396,15 +393,7 @@ void Antlr_reader::prequel() {
 }
 
 void Antlr_reader::run() {
-  do lex_one();
-  while (toks_.back().kind != s_eof);
-  while (tok().kind != s_eof) {
-    try {
-      prequel();
-    } catch (const Syntax_error&) {
-      skip_to_semi();
-    }
-  }
+  read_all([this] { lex_one(); }, [this] { prequel(); }, [this] { skip_to_semi(); });
   for (Rule& r : declared_) {
     r.start = r.end = static_cast<std::uint32_t>(src_.text().size());
     g_.rules.push_back(r);

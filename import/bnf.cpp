@@ -92,17 +92,13 @@ void Bnf_reader::skip_blanks_and_comments() {
     bool bol = cur_.line_start();
     bool slashes = cur_.at("//") && (bol || is_blank(cur_.ch(2)) || cur_.ch(2) == '/' || cur_.ch(2) == 0);
     if ((bol && (cur_.ch() == '#' || cur_.at("--"))) || slashes) {
-      std::size_t inner = cur_.i + (cur_.ch() == '#' ? 1 : 2);
-      cur_.skip_line();
-      g_.comments.push_back({start, std::string(cur_.slice(inner, cur_.i))});
+      line_comment(cur_.ch() == '#' ? 1 : 2);
       continue;
     }
     if (bol && prose_line()) {
       if (!in_prose_) diag_.warning(start, "text outside the rules carried over as a comment");
       in_prose_ = true;
-      std::size_t inner = cur_.i;
-      cur_.skip_line();
-      g_.comments.push_back({start, std::string(cur_.slice(inner, cur_.i))});
+      line_comment(0);
       continue;
     }
     return;
@@ -268,16 +264,10 @@ void Bnf_reader::rule() {
 }
 
 void Bnf_reader::run() {
-  do lex_one();
-  while (toks_.back().kind != s_eof);
-  while (tok().kind != s_eof) {
-    try {
-      rule();
-    } catch (const Syntax_error&) {
-      next();
-      while (tok().kind != s_eof && tok().kind != s_rule_name) next();
-    }
-  }
+  read_all([this] { lex_one(); }, [this] { rule(); }, [this] {
+    next();
+    while (tok().kind != s_eof && tok().kind != s_rule_name) next();
+  });
   release_tokens();
 }
 

@@ -33,7 +33,6 @@ class Family_reader : Token_parser {
   void run();
 
  private:
-  void lex_all();
   void lex_one();
   void read_comment_iso();
   void read_comment_go();
@@ -93,10 +92,7 @@ void Family_reader::read_comment_iso() {
 void Family_reader::read_comment_go() {
   std::uint32_t start = cur_.pos();
   if (cur_.at("//")) {
-    cur_.i += 2;
-    std::size_t from = cur_.i;
-    cur_.skip_line();
-    g_.comments.push_back({start, std::string(cur_.slice(from, cur_.i))});
+    line_comment(2);
     return;
   }
   cur_.i += 2;
@@ -155,10 +151,7 @@ void Family_reader::lex_one() {
         diag_.warning(cur_.pos(), "line starting with `#' taken as a comment");
         warned_hash_ = true;
       }
-      std::uint32_t start = cur_.pos();
-      std::size_t from = cur_.i + 1;
-      cur_.skip_line();
-      g_.comments.push_back({start, std::string(cur_.slice(from, cur_.i))});
+      line_comment(1);
     } else {
       break;
     }
@@ -240,11 +233,6 @@ void Family_reader::lex_one() {
   }
   t.end = cur_.pos();
   toks_.push_back(t);
-}
-
-void Family_reader::lex_all() {
-  do lex_one();
-  while (toks_.back().kind != s_eof);
 }
 
 // past the next rule terminator, or to a name that begins a rule
@@ -374,14 +362,7 @@ void Family_reader::rule() {
 }
 
 void Family_reader::run() {
-  lex_all();
-  while (tok().kind != s_eof) {
-    try {
-      rule();
-    } catch (const Syntax_error&) {
-      recover();
-    }
-  }
+  read_all([this] { lex_one(); }, [this] { rule(); }, [this] { recover(); });
   release_tokens();
 }
 

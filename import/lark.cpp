@@ -77,11 +77,7 @@ void Lark_reader::lex_one() {
     if (is_blank(c)) {
       ++cur_.i;
     } else if (cur_.at("//") || (c == '#' && cur_.line_start())) {
-      std::uint32_t start = cur_.pos();
-      cur_.i += c == '#' ? 1 : 2;
-      std::size_t from = cur_.i;
-      cur_.skip_line();
-      g_.comments.push_back({start, std::string(cur_.slice(from, cur_.i))});
+      line_comment(c == '#' ? 1 : 2);
     } else {
       break;
     }
@@ -386,19 +382,14 @@ void Lark_reader::statement() {
 }
 
 void Lark_reader::run() {
-  do lex_one();
-  while (toks_.back().kind != s_eof);
-  while (tok().kind != s_eof) {
-    if (tok().kind == s_newline) {
-      next();
-      continue;
-    }
-    try {
-      statement();
-    } catch (const Syntax_error&) {
-      while (tok().kind != s_newline && tok().kind != s_eof) next();
-    }
-  }
+  read_all([this] { lex_one(); },
+           [this] {
+             if (tok().kind == s_newline) next();  // a blank line
+             else statement();
+           },
+           [this] {
+             while (tok().kind != s_newline && tok().kind != s_eof) next();
+           });
   if (!overrides_.empty()) {
     std::vector<Rule> kept;
     for (std::size_t i = 0; i < g_.rules.size(); ++i) {

@@ -115,8 +115,30 @@ class Token_parser {
     }
     return g_.join(kind, pos, std::move(items));
   }
-  // the tree holds what is needed once parsing is done; the writer reuses the memory
+  // Lexes the whole file with lex, then reads statement after statement to the end, going on
+  // with recover after each syntax error. The tokens are given back at the end: the tree holds
+  // what is needed, and the writer reuses the memory.
+  template <class Lex, class Statement, class Recover>
+  void read_all(Lex lex, Statement statement, Recover recover) {
+    do lex();
+    while (toks_.back().kind != 0);
+    while (tok().kind != 0) {
+      try {
+        statement();
+      } catch (const Syntax_error&) {
+        recover();
+      }
+    }
+  }
   void release_tokens() { std::vector<Token>().swap(toks_); }
+  // a comment from the cursor to the end of its line, its opener skip bytes long
+  void line_comment(std::size_t skip) {
+    std::uint32_t start = cur_.pos();
+    cur_.i += skip;
+    std::size_t from = cur_.i;
+    cur_.skip_line();
+    g_.comments.push_back({start, std::string(cur_.slice(from, cur_.i))});
+  }
 
   const Source& src_;
   Diagnostics& diag_;

@@ -46,10 +46,7 @@ bool W3c_reader::skip_blanks_and_comments() {
     if (!cur_.eof()) cur_.i += 2;
   } else if (cur_.at("//") || (cur_.ch() == '#' && cur_.ch(1) != 'x' && cur_.line_start())) {
     // "//" is REx's line comment; "#" lines are a habit the notation gives no other meaning
-    cur_.i += cur_.ch() == '#' ? 1 : 2;
-    std::size_t inner = cur_.i;
-    cur_.skip_line();
-    g_.comments.push_back({start, std::string(cur_.slice(inner, cur_.i))});
+    line_comment(cur_.ch() == '#' ? 1 : 2);
   } else if (cur_.ch() == '@' && is_letter(cur_.ch(1)) && cur_.line_start()) {
     // a directive line of some W3C-style tools ("@terminals", "@pass")
     std::size_t inner = cur_.i;
@@ -277,15 +274,7 @@ void W3c_reader::rule() {
 }
 
 void W3c_reader::run() {
-  do lex_one();
-  while (toks_.back().kind != s_eof);
-  while (tok().kind != s_eof) {
-    try {
-      rule();
-    } catch (const Syntax_error&) {
-      recover();
-    }
-  }
+  read_all([this] { lex_one(); }, [this] { rule(); }, [this] { recover(); });
   release_tokens();
 }
 
