@@ -77,3 +77,17 @@ std::string utf8(std::uint32_t c) {
   }
   return s;
 }
+
+// what the source wrote, on one line and short enough to read inside "? ... ?"
+std::string excerpt(std::string_view s, std::size_t max) {
+  std::string t;
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    bool blank = c <= ' ' || c == 0x7F;
+    if (blank && (t.empty() || t.back() == ' ')) continue;
+    t += blank ? ' ' : static_cast<char>(c);
+  }
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t.size() > max) t = t.substr(0, max) + "...";
+  return t;
+}

@@ -33,20 +33,6 @@ std::string valid_name(const std::string& s) {
 
 void append_quoted(std::string& out, const std::string& s);
 
-// what the source wrote, on one line and short enough to read inside "? ... ?"
-std::string excerpt(std::string_view s, std::size_t max) {
-  std::string t;
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    bool blank = c <= ' ' || c == 0x7F;
-    if (blank && (t.empty() || t.back() == ' ')) continue;
-    t += blank ? ' ' : static_cast<char>(c);
-  }
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  if (t.size() > max) t = t.substr(0, max) + "...";
-  return t;
-}
-
 namespace {
 std::string leaf_text(const std::string& s) { return excerpt(s, max_leaf_text); }
 
