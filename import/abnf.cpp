@@ -92,7 +92,7 @@ void Abnf_reader::read_value(Token& t) {
     std::uint32_t hi;
     if (!number(hi)) diag_.error(cur_.pos(), "expected digits after `-'");
     else if (hi < v) diag_.error(t.pos, "value range with its bounds reversed");
-    else if (hi > v) t.node = g_.make(Kind::range, t.pos, t.text), t.node->text2 = utf8(hi);
+    else if (hi > v) make_range(t.node = g_.make(Kind::range, t.pos), t.text, utf8(hi));
     return;
   }
   while (cur_.ch() == '.') {

@@ -185,8 +185,7 @@ Node* Antlr_reader::atom() {
     next();
     if (tok().kind == s_range && tok(1).kind == s_string) {
       next();
-      n->kind = Kind::range;
-      n->text2 = tok().text;
+      make_range(n, n->text, tok().text);
       next();
     }
     element_options();

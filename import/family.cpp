@@ -261,8 +261,7 @@ Node* Family_reader::primary() {
     if (tok().kind == s_ellipsis) {
       next();
       if (tok().kind != s_string) fail("expected a literal after `…'" + found());
-      n->kind = Kind::range;
-      n->text2 = tok().text;
+      make_range(n, n->text, tok().text);
       next();
     }
     return n;

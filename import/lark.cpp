@@ -200,8 +200,7 @@ Node* Lark_reader::atom() {
     next();
     if (tok().kind == s_range && tok(1).kind == s_string) {
       next();
-      n->kind = Kind::range;
-      n->text2 = tok().text;
+      make_range(n, n->text, tok().text);
       n->nocase = false;
       next();
     }

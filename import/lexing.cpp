@@ -140,8 +140,8 @@ Node* read_class(Cursor& cur, Grammar& g, Diagnostics& diag, Class_style style) 
         std::swap(lo, hi);
       }
     }
-    Node* n = g.make(lo == hi ? Kind::literal : Kind::range, start, utf8(lo));
-    if (lo != hi) n->text2 = utf8(hi);
+    Node* n = g.make(Kind::literal, start, utf8(lo));
+    if (lo != hi) make_range(n, n->text, utf8(hi));
     items.push_back(n);
   }
   if (cur.ch() != ']') {

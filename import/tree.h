@@ -15,7 +15,7 @@ enum class Kind : std::uint8_t {
   repeat,       // items[0] between min and max times (max < 0: no upper bound)
   ref,          // text: the name as the source spells it
   literal,      // text: the bytes; nocase: any case form matches
-  range,        // text .. text2, the bounds as bytes (UTF-8 for code points)
+  range,        // two bounds in text, split after the first; bytes (UTF-8 for code points)
   unsupported,  // text: what the source wrote, for a construct the native notation lacks
 };
 
@@ -24,11 +24,21 @@ struct Node {
   bool nocase = false;
   std::uint32_t pos = 0;  // byte offset of the construct in the source
   int min = 0, max = -1;
-  std::string text, text2;
+  std::uint32_t split = 0;  // range: the length of the lower bound in text
+  std::uint32_t size = 1;   // nodes printed, shared copies counted; set by the rewrite
+  int depth = 0;            // levels of "(", "[" and "{" printed; set by the rewrite
+  std::string text;
   std::vector<Node*> items;
-  std::uint64_t size = 1;  // nodes printed, shared copies counted; set by the rewrite
-  int depth = 0;           // levels of "(", "[" and "{" printed; set by the rewrite
 };
+
+// A range keeps both bounds in one string: a node the less to pay for at every literal.
+inline void make_range(Node* n, const std::string& lo, const std::string& hi) {
+  n->kind = Kind::range;
+  n->split = static_cast<std::uint32_t>(lo.size());
+  n->text = lo + hi;
+}
+inline std::string_view range_lo(const Node* n) { return std::string_view(n->text).substr(0, n->split); }
+inline std::string_view range_hi(const Node* n) { return std::string_view(n->text).substr(n->split); }
 
 struct Rule {
   std::string name;

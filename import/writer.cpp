@@ -31,7 +31,7 @@ std::string valid_name(const std::string& s) {
 
 }  // namespace
 
-void append_quoted(std::string& out, const std::string& s);
+void append_quoted(std::string& out, std::string_view s);
 
 namespace {
 std::string leaf_text(const std::string& s) { return excerpt(s, max_leaf_text); }
@@ -146,12 +146,13 @@ Node* Writer::node(Kind kind, std::uint32_t pos, std::vector<Node*> items) {
 // size and depth of n from its items
 Node* Writer::settle(Node* n) {
   Kind kind = n->kind;
-  n->size = 1;
+  std::uint64_t size = 1;
   n->depth = 0;
   for (Node* i : n->items) {
-    n->size += i->size;
+    size += i->size;
     n->depth = std::max(n->depth, i->depth);
   }
+  n->size = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX));  // the budget stops far below
   if (kind == Kind::option || kind == Kind::repeat) ++n->depth;
   return n;
 }
@@ -189,13 +190,13 @@ Node* Writer::lower_repeat(Node* n, Node* x) {
   if (hi == 0) return nullptr;
   if ((lo == 0 && hi < 0) || (lo == 1 && hi == 1)) return lo == 1 ? x : node(Kind::repeat, n->pos, {x});
   int copies = hi < 0 ? lo : hi;
-  if (copies > max_copies || x->size * static_cast<std::uint64_t>(copies) > budget_) {
+  if (copies > max_copies || std::uint64_t{x->size} * static_cast<std::uint64_t>(copies) > budget_) {
     diag_.warning(n->pos, "repetition of " + std::to_string(lo) + (hi < 0 ? " or more" : hi == lo ? "" : " to " + std::to_string(hi)) +
                               " times too large to write out; written as " + (lo == 0 ? "{ x }" : "x { x }"));
     if (lo == 0) return node(Kind::repeat, n->pos, {x});
     return node(Kind::sequence, n->pos, {x, node(Kind::repeat, n->pos, {x})});
   }
-  budget_ -= x->size * static_cast<std::uint64_t>(copies);
+  budget_ -= std::uint64_t{x->size} * static_cast<std::uint64_t>(copies);
   std::vector<Node*> items(static_cast<std::size_t>(lo), x);
   if (hi < 0) {
     items.push_back(node(Kind::repeat, n->pos, {x}));
@@ -220,8 +221,8 @@ Node* Writer::lower(Node* n) {
     return n;
   case Kind::literal: return lower_literal(n);
   case Kind::range:
-    if (n->text == n->text2) return g_.make(Kind::literal, n->pos, n->text);
-    if (n->text.empty() || n->text2.empty()) return nullptr;
+    if (range_lo(n) == range_hi(n)) return g_.make(Kind::literal, n->pos, std::string(range_lo(n)));
+    if (range_lo(n).empty() || range_hi(n).empty()) return nullptr;
     return n;
   case Kind::unsupported: return g_.make(Kind::literal, n->pos, "? " + leaf_text(n->text) + " ?");
   case Kind::option: {
@@ -294,9 +295,9 @@ void Writer::print(const Node* n, bool in_sequence, std::string& out) {
   }
   case Kind::literal: append_quoted(out, n->text); return;
   case Kind::range:
-    append_quoted(out, n->text);
+    append_quoted(out, range_lo(n));
     out += "..";
-    append_quoted(out, n->text2);
+    append_quoted(out, range_hi(n));
     return;
   case Kind::option:
   case Kind::repeat:
@@ -427,7 +428,7 @@ std::string Writer::run(const std::string& header) {
 
 }  // namespace
 
-void append_quoted(std::string& q, const std::string& s) {
+void append_quoted(std::string& q, std::string_view s) {
   q += '"';
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
