@@ -115,6 +115,11 @@ const Cli_row cli_rows[] = {
      .status = 1},
     {.name = "empty file", .args = {"--from", "iso", "g.ebnf"}, .grammar = "",
      .out = "# g.ebnf: notation iso, converted by synlint-import\n"},
+    {.name = "tab counts eight columns", .args = {"--from", "iso", "g.ebnf"}, .grammar = "a =\t@ ;\n",
+     .out = "# g.ebnf: notation iso, converted by synlint-import\n",
+     .err = "g.ebnf: 1:12: ERROR: expected `;' or `.', found `@'\n", .status = 1},
+    {.name = "output folder missing", .args = {"--from", "iso", "g.ebnf", "-o", "nowhere/out.ebnf"}, .grammar = "a = 'x' ;\n",
+     .err = "synlint-import: nowhere/out.ebnf: No such file or directory\n", .status = 1},
     {.name = "from with equals", .args = {"--from=go", "g.ebnf"}, .grammar = "a = \"x\" .\n",
      .out = "# g.ebnf: notation go, converted by synlint-import\n\n# line 1\na = \"x\" ;\n"},
 };
