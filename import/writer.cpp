@@ -29,11 +29,6 @@ std::string valid_name(const std::string& s) {
   return n;
 }
 
-}  // namespace
-
-void append_quoted(std::string& out, std::string_view s);
-
-namespace {
 std::string leaf_text(const std::string& s) { return excerpt(s, max_leaf_text); }
 
 // one comment line: no control character, no trailing blank

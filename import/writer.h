@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "import/source.h"
 #include "import/tree.h"
@@ -12,3 +13,4 @@ std::string write_native(Grammar& g, const Source& src, Diagnostics& diag, const
 
 // s between double quotes with synlint's escapes; no raw control character, never empty
 std::string quote(const std::string& s);
+void append_quoted(std::string& out, std::string_view s);
