@@ -191,7 +191,8 @@ void Family_reader::lex_one() {
     while (is_digit(cur_.ch())) ++cur_.i;
     t.kind = s_integer;
     t.text = std::string(cur_.slice(t.pos, cur_.i));
-  } else if (c == '"' || (c == '\'' && !sp_.go_strings) || (c == '`' && sp_.go_strings)) {
+  } else if (c == '"' || c == '\'' || (c == '`' && sp_.go_strings)) {  // Wirth's dialects quote with '
+
     t.kind = s_string;
     t.text = read_string(c);
   } else if (c == '?' && sp_.iso_brackets) {
