@@ -47,7 +47,7 @@ class Abnf_reader : Token_parser {
   void read_value(Token& t);
   // a name first on its line, then "=" or "=/"
   bool rule_starts() const {
-    return tok().kind == s_name && first_on_line_[at_] && (tok(1).kind == s_define || tok(1).kind == s_define_more);
+    return tok().kind == s_name && tok().first_on_line && (tok(1).kind == s_define || tok(1).kind == s_define_more);
   }
   void rule();
   Node* alternation();
@@ -55,7 +55,6 @@ class Abnf_reader : Token_parser {
   Node* repetition();
   Node* element();
 
-  std::vector<bool> first_on_line_;
   bool new_line_ = true;
 };
 
@@ -118,7 +117,7 @@ void Abnf_reader::lex_one() {
     }
   }
   Token t{s_eof, cur_.pos(), cur_.pos(), {}};
-  first_on_line_.push_back(new_line_);
+  t.first_on_line = new_line_;
   new_line_ = false;
   if (cur_.eof()) {
     toks_.push_back(t);

@@ -306,8 +306,8 @@ void Antlr_reader::rule() {
     // what stands between the name and ":" changes what the rule computes, not what it matches
     if (is(s_id, "returns") || is(s_id, "locals") || is(s_id, "throws") || is(s_id, "options") ||
         tok().kind == s_set || tok().kind == s_at || tok().kind == s_action || tok().kind == s_coloncolon ||
-        (tok().kind == s_id && (toks_[at_ - 1].kind == s_at || toks_[at_ - 1].kind == s_coloncolon ||
-                                toks_[at_ - 1].kind == s_comma || is(s_id, "throws"))) ||
+        (tok().kind == s_id && (token_at(at_ - 1).kind == s_at || token_at(at_ - 1).kind == s_coloncolon ||
+                                token_at(at_ - 1).kind == s_comma || is(s_id, "throws"))) ||
         tok().kind == s_comma) {
       dropped(warned_rule_extras_, tok().pos, "rule arguments, return values, locals, options and exception handlers");
       next();

@@ -50,7 +50,7 @@ class Family_reader : Token_parser {
   Node* primary();
   Node* enclosed(Kind kind, int closer, const char* what);
   // a name and "=": the next rule, even where the terminator before it is missing
-  bool rule_starts() const { return tok().kind == s_name && at_ + 1 < toks_.size() && toks_[at_ + 1].kind == s_define; }
+  bool rule_starts() const { return tok().kind == s_name && tok(1).kind == s_define; }
   bool starts_primary(int kind) const {
     return kind == s_name || kind == s_string || kind == s_special || kind == s_integer || kind == s_lparen ||
            kind == s_lbracket || kind == s_lbrace;
@@ -278,7 +278,7 @@ Node* Family_reader::primary() {
   case s_lbrace: {
     Node* n = enclosed(Kind::repeat, s_rbrace, "}");
     // "{ x }-" is x at least once: the repetition less its empty case
-    if (sp_.iso_brackets && tok().kind == s_minus && at_ + 1 < toks_.size() && !starts_primary(toks_[at_ + 1].kind)) {
+    if (sp_.iso_brackets && tok().kind == s_minus && !starts_primary(tok(1).kind)) {
       next();
       n->min = 1;
     }

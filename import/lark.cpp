@@ -344,11 +344,11 @@ void Lark_reader::directive() {
     // each name it brings in gets a rule of its own, standing for what the other grammar defines
     std::vector<std::string> names;
     std::size_t k = at_;
-    while (k > 0 && toks_[k - 1].pos >= from) --k;
+    while (k > base_ && token_at(k - 1).pos >= from) --k;
     std::string last;
     bool in_list = false, after_arrow = false;
     for (std::size_t j = k; j < at_; ++j) {
-      const Token& t = toks_[j];
+      const Token& t = token_at(j);
       if (t.kind == s_lparen) in_list = true;
       if (t.kind == s_arrow) after_arrow = true;
       if (t.kind != s_name) continue;

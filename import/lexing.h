@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +14,8 @@
 struct Token {
   int kind;
   std::uint32_t pos, end;  // byte offsets: first byte, one past the last
-  std::string text;        // names as written, literals decoded
+  bool first_on_line = false;
+  std::string text{};      // names as written, literals decoded
   Node* node = nullptr;  // a construct the lexer built whole (a character class)
 };
 
@@ -79,20 +82,25 @@ struct Class_style {
 };
 Node* read_class(Cursor& cur, Grammar& g, Diagnostics& diag, Class_style style);
 
-// What every reader's parser shares: the tokens its lexer made, with look-ahead on demand,
+// What every reader's parser shares: the tokens its lexer makes as the parser goes, a few ahead,
 // the report of a syntax error (which the rule loop catches to recover), the nesting bound
 // and the lists of items between separators.
 class Token_parser {
  protected:
   Token_parser(const Source& src, Diagnostics& diag, Grammar& g) : src_(src), diag_(diag), g_(g), cur_(src.text()) {}
 
-  const Token& tok(std::size_t ahead = 0) const { return toks_[std::min(at_ + ahead, toks_.size() - 1)]; }
+  // the token ahead tokens after the current one (no parser looks more than two ahead); the
+  // end of the file past the end
+  const Token& tok(std::size_t ahead = 0) const { return token_at(std::min(at_ + ahead, base_ + toks_.size() - 1)); }
+  // a token of the current statement by its number
+  const Token& token_at(std::size_t n) const { return toks_[n - base_]; }
   void next() {
     last_end_ = tok().end;
-    if (at_ + 1 < toks_.size()) ++at_;  // the last token, the end of the file, stays
+    if (at_ + 1 < base_ + toks_.size()) ++at_;  // the last token, the end of the file, stays
+    fill();
   }
   // the current token's text, for the node that takes it over
-  std::string take_text() { return std::move(toks_[at_].text); }
+  std::string take_text() { return std::move(toks_[at_ - base_].text); }
   [[noreturn]] void fail(const std::string& message) {
     diag_.error(tok().pos, message);
     throw Syntax_error{};
@@ -118,19 +126,24 @@ class Token_parser {
   // Lexes the whole file with lex, then reads statement after statement to the end, going on
   // with recover after each syntax error. The tokens are given back at the end: the tree holds
   // what is needed, and the writer reuses the memory.
-  template <class Lex, class Statement, class Recover>
-  void read_all(Lex lex, Statement statement, Recover recover) {
-    do lex();
-    while (toks_.back().kind != 0);
+  template <class Statement, class Recover>
+  void read_all(std::function<void()> lex, Statement statement, Recover recover) {
+    lex_ = std::move(lex);
+    fill();
     while (tok().kind != 0) {
       try {
         statement();
       } catch (const Syntax_error&) {
         recover();
       }
+      // a statement's tokens are given back once it is read: a few stay for a look behind
+      while (at_ - base_ > 8) {
+        toks_.pop_front();
+        ++base_;
+      }
     }
   }
-  void release_tokens() { std::vector<Token>().swap(toks_); }
+  void release_tokens() { std::deque<Token>().swap(toks_); }
   // a comment from the cursor to the end of its line, its opener skip bytes long
   void line_comment(std::size_t skip) {
     std::uint32_t start = cur_.pos();
@@ -144,8 +157,15 @@ class Token_parser {
   Diagnostics& diag_;
   Grammar& g_;
   Cursor cur_;
-  std::vector<Token> toks_;
-  std::size_t at_ = 0;
+  std::deque<Token> toks_;  // from token number base_ on; the lexer appends
+  std::size_t base_ = 0, at_ = 0;
   std::uint32_t last_end_ = 0;  // one past the last token consumed
   int depth_ = 0;               // for Nesting_guard
+
+ private:
+  // lexed to three tokens past the current one, or to the end of the file
+  void fill() {
+    while (base_ + toks_.size() < at_ + 4 && (toks_.empty() || toks_.back().kind != 0)) lex_();
+  }
+  std::function<void()> lex_;
 };
