@@ -209,7 +209,7 @@ struct Corpus_row {
 const Corpus_row corpus_rows[] = {
     {"c-wsn", "go", 0},
     {"c99-iso", "iso", 0},
-    {"coco-testll1", "go", 1},        // Coco/R sections and IF resolvers are no EBNF
+    {"coco-testll1", "go", 1},        // Coco/R's "$" option line and its COMPILER, PRODUCTIONS and END words
     {"iso14977-iso", "iso", 0},
     {"javacc-w3c", "w3c", 0},
     {"json-iso", "iso", 0},
