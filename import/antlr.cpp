@@ -1,6 +1,7 @@
 // The reader of ANTLR 4 grammars (.g4), parser and lexer rules alike. What shapes the parse
-// but matches no input (actions, predicates, lexer commands, labels, rule arguments, options)
-// is dropped with a Warning; "~x" sets and "." wildcards become literals.
+// but matches no input (labels, rule arguments, options) is dropped with a Warning; actions,
+// predicates, lexer commands, "~x" sets and "." wildcards become literals naming them, with a
+// Warning, so that the structure around them stays checkable.
 #include "import/lexing.h"
 #include "import/readers.h"
 
@@ -40,7 +41,7 @@ class Antlr_reader : Token_parser {
   Node* element();
   Node* atom();
 
-  bool warned_action_ = false, warned_command_ = false, warned_label_ = false, warned_rule_extras_ = false,
+  bool warned_named_action_ = false, warned_label_ = false, warned_rule_extras_ = false,
        warned_mode_ = false, warned_options_ = false;
   bool uses_eof_ = false;
   std::vector<Rule> declared_;  // after the rules, so that the first rule stays the start
@@ -239,10 +240,14 @@ Node* Antlr_reader::atom() {
 // element = [ id ( "=" | "+=" ) ] atom [ "?" | "*" | "+" ] [ "?" ] | action [ "?" ]
 Node* Antlr_reader::element() {
   if (tok().kind == s_action) {
-    dropped(warned_action_, tok().pos, "actions and predicates");
+    std::uint32_t pos = tok().pos;
     next();
-    if (tok().kind == s_question) next();
-    return nullptr;
+    bool predicate = tok().kind == s_question;
+    if (predicate) next();
+    std::string text(cur_.slice(pos, last_end_));
+    diag_.warning(pos, std::string(predicate ? "predicate `" : "action `") + excerpt(text) +
+                           "' has no native form; written as a literal");
+    return g_.make(Kind::unsupported, pos, text);
   }
   if (tok().kind == s_id && (tok(1).kind == s_assign || tok(1).kind == s_plus_assign)) {
     dropped(warned_label_, tok().pos, "labels and element options");
@@ -271,13 +276,16 @@ Node* Antlr_reader::alternative() {
   while (starts_element(tok().kind))
     if (Node* e = element()) items.push_back(e);
   if (tok().kind == s_arrow) {
-    dropped(warned_command_, tok().pos, "lexer commands");
+    std::uint32_t command = tok().pos;
     while (tok().kind != s_bar && tok().kind != s_semi && tok().kind != s_rparen && tok().kind != s_eof) {
       if (tok().kind == s_lparen) {
         while (tok().kind != s_rparen && tok().kind != s_eof) next();
       }
       next();
     }
+    std::string text(cur_.slice(command, last_end_));
+    diag_.warning(command, "lexer command `" + excerpt(text) + "' has no native form; written as a literal");
+    items.push_back(g_.make(Kind::unsupported, command, text));
   }
   if (tok().kind == s_hash) {
     dropped(warned_label_, tok().pos, "labels and element options");
@@ -381,7 +389,7 @@ void Antlr_reader::prequel() {
     return;
   }
   if (tok().kind == s_at) {
-    dropped(warned_action_, pos, "actions and predicates");
+    dropped(warned_named_action_, pos, "named actions (@header, @members, ...)");
     next();
     if (tok().kind == s_id) next();
     if (tok().kind == s_coloncolon) next(), next();
