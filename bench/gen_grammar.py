@@ -11,6 +11,7 @@ seed), so the same command writes the same bytes on every run.
   gen_grammar.py --shape nesting SIZE OUT         every rule nested --depth levels deep
   gen_grammar.py --shape refs-line OUT            one line of --refs references
   gen_grammar.py --shape long-ident OUT           one name of --ident-length bytes
+  gen_grammar.py --no-comments SIZE OUT           the mixed grammar without comment lines
 
 SIZE takes a K, M or G suffix (powers of 1024): 1M is 1048576 bytes.
 """
@@ -162,8 +163,9 @@ class MixedGrammar:
     MAX_DEPTH = 4
     WINDOW = 48  # referenced names not yet defined, kept small so the tail is short
 
-    def __init__(self, rng, out, target, html):
+    def __init__(self, rng, out, target, html, comments=True):
         self.rng, self.out, self.target, self.html = rng, out, target, html
+        self.comments = comments
         self.names = Names(rng)
         self.rule_names = [None, self.names.make()]  # index = rule number
         self.next_new = 2  # number of the next name no reference has introduced
@@ -308,11 +310,15 @@ class MixedGrammar:
             lines += wrap(toks, f"{name} =", indent, width)
         if rng.random() < 0.05:
             lines[-1] += "  " + comment_line(rng, rng.randint(10, 40))
+        if not self.comments:
+            lines = [line for line in lines if not line.startswith("#")]
+            lines[-1] = lines[-1].split("  #")[0]
         return "\n".join(lines) + "\n"
 
     def generate(self):
         out, rng = self.out, self.rng
-        out.write(f"# synlint benchmark grammar: {self.target} bytes, generated, do not edit\n\n")
+        if self.comments:
+            out.write(f"# synlint benchmark grammar: {self.target} bytes, generated, do not edit\n\n")
         total_rule_bytes = 0
         while True:
             pending = self.next_new - self.current - 1
@@ -329,7 +335,10 @@ class MixedGrammar:
             if self.finishing and self.current + 1 >= self.next_new:
                 break
             self.current += 1
-        pad_with_comments(rng, out, self.target)
+        if self.comments:
+            pad_with_comments(rng, out, self.target)
+        else:
+            pad_with_blanks(out, self.target)
 
 
 def pad_with_comments(rng, out, target):
@@ -343,6 +352,12 @@ def pad_with_comments(rng, out, target):
             text = comment_line(rng, n)[: n - 1] + "\n"
         out.write(text)
         left -= len(text)
+
+
+def pad_with_blanks(out, target):
+    """Fills up to the exact target with empty lines, for the grammar without comments."""
+    if target > out.size:
+        out.write("\n" * (target - out.size))
 
 
 # -- worst-case shapes ------------------------------------------------------
@@ -443,6 +458,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--shape", choices=("mixed", "refs-line", "long-ident", "html-literals", "nesting"),
                     default="mixed")
+    ap.add_argument("--no-comments", action="store_true", help="no comment lines (mixed)")
     ap.add_argument("--seed", type=int, default=20240601)
     ap.add_argument("--refs", type=int, default=10_000_000, help="references on the line (refs-line)")
     ap.add_argument("--ident-length", type=parse_size, default=20 << 20, help="name length (long-ident)")
@@ -458,6 +474,8 @@ def main():
         ap.error(f"--shape {args.shape} takes no size (see --refs and --ident-length)")
     if not 1 <= args.depth <= MAX_NESTING:
         ap.error(f"--depth must be 1..{MAX_NESTING}")
+    if args.no_comments and args.shape != "mixed":
+        ap.error("--no-comments is for the mixed grammar")
     if args.refs < 1:
         ap.error("--refs must be positive")
 
@@ -465,7 +483,7 @@ def main():
     out = Writer(args.out)
     try:
         if args.shape == "mixed":
-            MixedGrammar(rng, out, args.size, html=False).generate()
+            MixedGrammar(rng, out, args.size, html=False, comments=not args.no_comments).generate()
         elif args.shape == "html-literals":
             MixedGrammar(rng, out, args.size, html=True).generate()
         elif args.shape == "nesting":
