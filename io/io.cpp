@@ -1,10 +1,11 @@
 // The io library. Reads of a buffered file go through its stdio stream one call per
-// request; the line reader asks for one byte at a time and relies on the stream's
-// buffering for large system reads. The process is single-threaded, so the unlocked
+// request; the line reader takes what the stream has buffered a block at a time and
+// asks for one byte only to make the stream read on. The process is single-threaded, so the unlocked
 // stdio calls are safe.
 #include "io/io.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -212,10 +213,34 @@ String ReadLine(bool trap, File file) {
       append_byte(line_buffer, static_cast<char>(b.byte(0)));
     }
   }
+  std::FILE* stream = file->stream;
+#if defined(__GLIBC__)
+  // What stdio has already read is searched for the line end a block at a time; only an
+  // empty stream buffer takes the per-byte step, which refills it (or meets the end of the
+  // file or a failure) exactly as the byte-by-byte loop would.
+  Buffer* buffer = line_buffer;
+  for (;;) {
+    char* next = stream->_IO_read_ptr;
+    char* end = stream->_IO_read_end;
+    if (next < end) {
+      auto* line_end = static_cast<char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
+      char* stop = line_end ? line_end : end;
+      auto n = static_cast<std::int32_t>(stop - next);
+      stream->_IO_read_ptr = line_end ? line_end + 1 : end;
+      if (line_end && buffer->size == 0) return make_heap_string(next, n);  // the whole line at hand
+      append_bytes(buffer, next, n);
+      if (line_end) return line_string(buffer);
+    }
+    int c = read_byte(true, stream);
+    if (c < 0) [[unlikely]]
+      return line_cut_short(trap);
+    if (c == '\n') return line_string(buffer);
+    append_byte(buffer, static_cast<char>(c));
+  }
+#else
   // The per-byte step with the buffer's fields in locals: a store through the byte
   // pointer could otherwise alias them and force a reload on every byte.
   Buffer* buffer = line_buffer;
-  std::FILE* stream = file->stream;
   char* bytes = buffer->bytes;
   std::int32_t size = 0, capacity = buffer->capacity;
   for (;;) {
@@ -235,6 +260,7 @@ String ReadLine(bool trap, File file) {
   }
   buffer->size = size;
   return line_string(buffer);
+#endif
 }
 
 void ReleaseLine(String line) { free_heap_string(line); }
