@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "runtime/arrays.h"
 #include "runtime/records.h"
@@ -21,4 +22,10 @@ extern Array<Id> ids;
 // Empties the table and its index.
 void reset_ids();
 Id add_id(String name, bool is_definition);
+
+// The names and literals of the grammar, each text made once: the lexer's symbol texts. A
+// name's entry holds its identifier, so that add_id on an entry needs no second lookup.
+struct Text_entry;
+Text_entry* intern_text(std::string_view bytes);
+Id add_id(Text_entry* name, bool is_definition);
 void ids_report();

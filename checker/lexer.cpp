@@ -3,10 +3,12 @@
 #include "checker/lexer.h"
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 
 #include "checker/diagnostics.h"
+#include "checker/ids.h"
 #include "checker/name_index.h"
 #include "checker/reader.h"
 #include "runtime/match.h"
@@ -15,6 +17,7 @@ int sym = sym_eof;
 String sym_text;
 Src_pos sym_pos;
 std::int32_t sym_end = 0;
+Text_entry* sym_entry = nullptr;
 void (*sym_hook)() = nullptr;
 void (*comment_hook)(Src_pos start, std::int32_t end) = nullptr;
 
@@ -53,16 +56,9 @@ std::int32_t scan_class(std::int32_t from, std::uint8_t cls) {
 }
 
 // Texts already made, by their bytes: a name or literal written again costs no allocation.
-Name_index<String> texts;
-
 String intern(std::string_view bytes) {
-  bool fresh;
-  String& slot = texts.slot(bytes, fresh);
-  if (fresh) {
-    slot = make_string(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    texts.keep_key(slot.view());  // the bytes looked up may be the scratch buffer
-  }
-  return slot;
+  sym_entry = intern_text(bytes);
+  return sym_entry->text();
 }
 
 bool in_class(std::uint8_t cls) { return ch_byte() >= 0 && (char_class[static_cast<std::size_t>(ch_byte())] & cls); }
@@ -151,6 +147,7 @@ void read_control_char() {
   // the symbol's text names the byte, so a later print shows a valid literal
   const char text[] = {'"', '\\', 'x', hex_digits[b >> 4], hex_digits[b & 15], '"'};
   sym_text = make_string(text, sizeof text);
+  sym_entry = nullptr;
   read_ch();
   sym = sym_string;
 }
@@ -170,10 +167,6 @@ void read_unexpected() {
   sym = sym_string;
 }
 
-void single(int s) {
-  read_ch();
-  sym = s;
-}
 }  // namespace
 
 namespace {
@@ -187,39 +180,127 @@ void read_sym() {
 }
 
 namespace {
-void read_symbol() {
-  for (;;) {  // blanks and comments; a comment runs to the end of its line
-    int c = ch_byte();
-    if (c == '#') {
-      if (comment_hook) [[unlikely]] comment_hook({line_no, col, ch_index()}, line_text.length());
-      skip_to(line_text.length());  // ch is on the line end, skipped as a blank next
-    } else if (c == '\n') {
-      read_ch();
-    } else if (c >= 0 && (char_class[static_cast<std::size_t>(c)] & blank)) {
-      skip_to(scan_class(ch_index(), blank));
-    } else {
+bool is_hex_digit(unsigned char b) { return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'f'); }
+
+// The end of a literal from its opening quote at from when it is plain: closed on its line,
+// not empty, with valid escapes only, so that it needs no diagnostic; else -1, and the
+// careful reader takes it.
+std::int32_t plain_literal_end(const char* p, std::int32_t from, std::int32_t n) {
+  std::int32_t j = from + 1;
+  for (;;) {
+    while (j < n && (char_class[static_cast<unsigned char>(p[j])] & literal_plain)) ++j;
+    if (j >= n) return -1;
+    if (p[j] == '"') return j - from > 1 ? j + 1 : -1;
+    if (p[j] != '\\' || j + 1 >= n) return -1;
+    switch (p[j + 1]) {
+    case '"': case '\\': case 'a': case 'b': case 'n': case 'r': case 't':
+      j += 2;
       break;
+    case 'x':
+      if (j + 3 >= n || !is_hex_digit(static_cast<unsigned char>(p[j + 2])) ||
+          !is_hex_digit(static_cast<unsigned char>(p[j + 3])))
+        return -1;
+      j += 4;
+      break;
+    default: return -1;
     }
   }
-  sym_pos = {line_no, col, ch_index()};
-  int c = ch_byte();
-  if (c == -1) {
-    sym = sym_eof;
+}
+
+// The symbols that need no diagnostic are read straight from the line, with the position
+// in locals: names, plain literals, "..", and the one-character symbols. Every other symbol
+// starts from ch on its first character and is read a character at a time, as are the
+// foreign habits, which warn.
+void read_symbol() {
+  using namespace reader_detail;
+  const char* p;
+  std::int32_t i, n;
+  for (;;) {  // blanks and comments; a comment runs to the end of its line
+    if (ch_code == -1) {
+      sym_pos = {line_no, col, ch_index()};
+      sym = sym_eof;
+      return;
+    }
+    p = line_text.bytes();
+    n = line_length;
+    i = line_pos - 1;
+    int column = col;
+    for (; i < n; ++i) {
+      char b = p[i];
+      if (b == ' ' || b == '\r')
+        ++column;
+      else if (b == '\t')
+        column = column <= INT_MAX - tab_size ? column + tab_size : INT_MAX;  // no tab stops
+      else
+        break;
+    }
+    col = column;
+    if (i < n && p[i] == '#') {
+      if (comment_hook) [[unlikely]] {
+        land(i);
+        comment_hook({line_no, col, i}, n);
+      }
+      i = n;  // the column on the line end goes unseen: the line end sets it to 1
+    }
+    if (i < n) break;
+    // the line end, as read_ch passes it
+    line_no += line_no < INT_MAX;
+    col = 1;
+    line_pos = n + 1;
+    next_line_or_end();
+  }
+  sym_pos = {line_no, col, i};
+  unsigned char c = static_cast<unsigned char>(p[i]);
+  if ((char_class[c] & ident_start) && !angle_id_style) {
+    std::int32_t j = i + 1;
+    while (j < n && (char_class[static_cast<unsigned char>(p[j])] & ident_char)) ++j;
+    col += j - i;
+    land(j);
+    sym_text = intern({p + i, static_cast<std::size_t>(j - i)});
+    sym = sym_ident;
     return;
   }
-  if (char_class[static_cast<std::size_t>(c)] & ident_start) return read_word();
+  int single = -1;
+  switch (c) {
+  case '=': single = sym_equal; break;
+  case '|': single = sym_bar; break;
+  case '{': single = sym_lbrace; break;
+  case '}': single = sym_rbrace; break;
+  case '[': single = sym_lbracket; break;
+  case ']': single = sym_rbracket; break;
+  case '(': single = sym_lparen; break;
+  case ')': single = sym_rparen; break;
+  case ';': single = sym_semicolon; break;
+  case '.':
+    if (i + 1 < n && p[i + 1] == '.') {
+      col += 2;
+      land(i + 2);
+      sym = sym_range;
+      return;
+    }
+    break;
+  case '"':
+    if (std::int32_t end = plain_literal_end(p, i, n); end >= 0) {
+      col += end - i;
+      land(end);
+      sym_text = intern({p + i, static_cast<std::size_t>(end - i)});
+      sym = sym_string;
+      return;
+    }
+    break;
+  default: break;
+  }
+  if (single >= 0) {
+    ++col;
+    land(i + 1);
+    sym = single;
+    return;
+  }
+  land(i);
+  if (char_class[c] & ident_start) return read_word();
   switch (c) {
   case '<': return read_angle_ident();
-  case '=': return single(sym_equal);
   case ':': return read_def_symbol();
-  case '|': return single(sym_bar);
-  case '{': return single(sym_lbrace);
-  case '}': return single(sym_rbrace);
-  case '[': return single(sym_lbracket);
-  case ']': return single(sym_rbracket);
-  case '(': return single(sym_lparen);
-  case ')': return single(sym_rparen);
-  case ';': return single(sym_semicolon);
   case '"':
     sym_text = read_lit_string();
     sym = sym_string;

@@ -26,6 +26,10 @@ extern String sym_text;
 // lines. For sym_eof, the end of the file.
 extern Src_pos sym_pos;
 extern std::int32_t sym_end;
+// The table entry of sym_text for a name or a literal (null for the text of a control
+// character): for a name, the parser enters it through add_id without a second lookup.
+struct Text_entry;
+extern Text_entry* sym_entry;
 
 // Observers for the companions, null for synlint. sym_hook sees every symbol once read_sym
 // has delivered it; comment_hook every comment, from its "#" to the end of its line.

@@ -1,5 +1,6 @@
-// An open-addressing hash index from a name's bytes to a value, for the lookups that run
-// once per identifier of the grammar. Keys view bytes that live until the process ends.
+// The table of texts the lexer has taken from the grammar: every name and literal once, by
+// its bytes. A name's entry also holds its identifier, so that the lexer's lookup, which
+// makes sym_text, is the only hash lookup a name costs; add_id reads the entry.
 #pragma once
 
 #include <cstdint>
@@ -7,76 +8,81 @@
 #include <string_view>
 #include <vector>
 
-template <class T>
-class Name_index {
+#include "runtime/memory.h"
+#include "runtime/strings.h"
+
+struct Id_record;
+
+// The string object of an interned text, with its identifier (null until add_id) beside it.
+struct Text_entry {
+  String_object object;
+  Id_record* id;
+
+  String text() const { return String(&object); }
+};
+
+class Text_table {
  public:
-  // The value slot for key, and whether it was just made (then it holds T{} and must be
-  // filled before the next call).
-  T& slot(std::string_view key, bool& fresh) {
-    if ((used_ + 1) * 4 > slots_.size() * 3) grow();
-    std::uint32_t h = hash(key);
+  // The entry for these bytes, made on the first request. The bytes looked up need not
+  // last: a new entry holds a copy right after itself.
+  Text_entry* intern(std::string_view key) {
+    if (used_ * 2 >= slots_.size()) grow();
+    std::uint64_t h = hash(key);
+    auto tag = static_cast<std::uint32_t>(h);
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = static_cast<std::size_t>(h >> shift_);; i = (i + 1) & mask) {
       Slot& s = slots_[i];
-      if (!s.occupied) {
-        s.occupied = true;
-        s.hash = h;
-        s.key = key;
+      if (!s.entry) {
+        s.tag = tag;
+        s.entry = make_entry(key);
         ++used_;
-        last_fresh_ = i;
-        fresh = true;
-        return s.value;
+        return s.entry;
       }
-      if (s.hash == h && s.key.size() == key.size() && same_bytes(s.key.data(), key.data(), key.size())) {
-        fresh = false;
-        return s.value;
-      }
+      if (s.tag == tag && static_cast<std::size_t>(s.entry->object.length) == key.size() &&
+          same_bytes(s.entry->object.bytes, key.data(), key.size()))
+        return s.entry;
     }
   }
 
-  // Re-points the key of the slot just made at bytes equal to it that last longer.
-  void keep_key(std::string_view key) { slots_[last_fresh_].key = key; }
-
-  void clear() {
-    slots_.clear();
-    used_ = 0;
+  // every entry's identifier back to none
+  void forget_ids() {
+    for (Slot& s : slots_)
+      if (s.entry) s.entry->id = nullptr;
   }
 
  private:
   struct Slot {
-    std::string_view key;
-    std::uint32_t hash = 0;
-    bool occupied = false;
-    T value{};
+    std::uint32_t tag = 0;  // low half of the hash: most mismatches cost no visit to the entry
+    Text_entry* entry = nullptr;
   };
 
+  static Text_entry* make_entry(std::string_view key) {
+    auto* e = static_cast<Text_entry*>(checked_alloc(sizeof(Text_entry) + key.size()));
+    char* bytes = reinterpret_cast<char*>(e + 1);
+    if (!key.empty()) std::memcpy(bytes, key.data(), key.size());
+    e->object = {0, static_cast<std::int32_t>(key.size()), bytes};
+    e->id = nullptr;
+    return e;
+  }
+
   // Eight bytes a step, mixed by multiplication; fixed-size loads only (overlapping at the
-  // end), since names are short and a variable-size copy would cost more than the hash.
-  static std::uint32_t hash(std::string_view key) {
+  // end), since names are short and a variable-size copy would cost more than the hash. The
+  // slot comes from the high bits, which every input bit reaches.
+  static std::uint64_t hash(std::string_view key) {
     const char* p = key.data();
     std::size_t n = key.size();
-    std::uint64_t h = 0x9E3779B97F4A7C15u ^ n;
-    std::uint64_t w = 0;
+    std::uint64_t h = 0x9E3779B97F4A7C15u * (n + 1);
     if (n >= 8) {
-      for (; n > 8; p += 8, n -= 8) {
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * 0xBF58476D1CE4E5B9u;
-        h ^= h >> 31;
-      }
-      std::memcpy(&w, p + n - 8, 8);
+      for (; n > 8; p += 8, n -= 8) h = (h ^ load8(p)) * 0xBF58476D1CE4E5B9u;
+      h ^= load8(p + n - 8);
     } else if (n >= 4) {
-      std::uint32_t first, last;
-      std::memcpy(&first, p, 4);
-      std::memcpy(&last, p + n - 4, 4);
-      w = (std::uint64_t{first} << 32) | last;
+      h ^= (std::uint64_t{load4(p)} << 32) | load4(p + n - 4);
     } else if (n > 0) {
       auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-      w = byte(0) << 16 | byte(n >> 1) << 8 | byte(n - 1);
+      h ^= byte(0) << 16 | byte(n >> 1) << 8 | byte(n - 1);
     }
-    h = (h ^ w) * 0x94D049BB133111EBu;
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9u;
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
+    h *= 0x94D049BB133111EBu;
+    return h ^ (h >> 29);
   }
 
   // fixed-size loads again, overlapping at the end: a call of memcmp costs more than a short name
@@ -102,19 +108,23 @@ class Name_index {
     return w;
   }
 
+  // at most half full, so that a lookup seldom probes more than one slot
   void grow() {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
-    std::size_t mask = slots_.size() - 1;
-    for (Slot& s : old) {
-      if (!s.occupied) continue;
-      std::size_t i = s.hash & mask;
-      while (slots_[i].occupied) i = (i + 1) & mask;
+    std::size_t size = old.empty() ? 1024 : old.size() * 2;
+    slots_.assign(size, Slot{});
+    shift_ = 64;
+    for (std::size_t s = size; s > 1; s >>= 1) --shift_;
+    std::size_t mask = size - 1;
+    for (const Slot& s : old) {
+      if (!s.entry) continue;
+      std::size_t i = static_cast<std::size_t>(hash(s.entry->text().view()) >> shift_);
+      while (slots_[i].entry) i = (i + 1) & mask;
       slots_[i] = s;
     }
   }
 
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
-  std::size_t last_fresh_ = 0;
+  int shift_ = 64;
 };

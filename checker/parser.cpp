@@ -103,7 +103,7 @@ Expr read_factor() {
   case sym_string: return read_literal();
   case sym_ident: {
     Expr e = new_expr(ref);
-    e->set_id(add_id(sym_text, false));  // before read_sym: the line recorded is the identifier's own
+    e->set_id(add_id(sym_entry, false));  // before read_sym: the line recorded is the identifier's own
     set_end(e);
     read_sym();
     return e;
@@ -147,7 +147,7 @@ Decl read_decl() {
   Positioned_decl* p = record_positions ? new_record<Positioned_decl>() : nullptr;
   Decl d = p ? p : new_record<Decl_record>();
   if (p) p->name = sym_pos, p->name_end = sym_end;
-  d->id = add_id(sym_text, true);  // a second definition ends the run here
+  d->id = add_id(sym_entry, true);  // a second definition ends the run here
   read_sym();
   if (sym != sym_equal) fatal("expected `='"_s);
   if (p) p->define = sym_pos;

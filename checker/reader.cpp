@@ -65,21 +65,10 @@ void open_source(String name) {
   read_ch();
 }
 
-namespace {
-void land_at(std::int32_t to) {
-  using namespace reader_detail;
-  line_pos = to + 1;
-  if (to < line_length)
-    set_ch(one_byte_string(line_text.byte(to)));
-  else
-    set_ch("\n"_s);
-}
-}  // namespace
-
 void skip_to(std::int32_t to) {
   for (std::int32_t i = ch_index(); i < to; ++i)
     col = line_text.byte(i) != '\t' ? col + 1 : col <= INT_MAX - tab_size ? col + tab_size : INT_MAX;
-  land_at(to);
+  reader_detail::land(to);
 }
 
 void print_source_line() {

@@ -53,11 +53,10 @@ inline std::int32_t ch_index() { return reader_detail::line_pos - 1; }
 // line's length): what read_ch would do that many times, without the per-byte steps.
 void skip_to(std::int32_t to);
 
-// The same when the caller knows that no tab stands before to: every byte is one column.
-// Inline: the lexer passes every word and literal this way.
-inline void skip_plain_to(std::int32_t to) {
-  using namespace reader_detail;
-  col += to - ch_index();  // a line is shorter than INT_MAX
+namespace reader_detail {
+// Makes the byte at index to of the current line ch (the line end when to is the line's
+// length); col is the caller's to keep.
+inline void land(std::int32_t to) {
   line_pos = to + 1;
   if (to < line_length) {
     ch_code = line_text.byte(to);
@@ -67,4 +66,11 @@ inline void skip_plain_to(std::int32_t to) {
     ch = "\n"_s;
   }
 }
+}  // namespace reader_detail
 
+// The same when the caller knows that no tab stands before to: every byte is one column.
+// Inline: the lexer passes every word and literal this way.
+inline void skip_plain_to(std::int32_t to) {
+  col += to - ch_index();  // a line is shorter than INT_MAX
+  reader_detail::land(to);
+}
