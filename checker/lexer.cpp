@@ -6,6 +6,9 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "checker/diagnostics.h"
 #include "checker/ids.h"
@@ -180,6 +183,29 @@ void read_sym() {
 }
 
 namespace {
+// The index of the first byte from j on that is not a name character: the line's zero
+// padding stops the scan at its end, sixteen bytes at a time where the machine allows.
+std::int32_t name_end(const char* p, std::int32_t j) {
+#if defined(__SSE2__)
+  // [a-zA-Z0-9_] by signed compares on shifted bytes; a byte from 128 up is none of them
+  const __m128i case_bit = _mm_set1_epi8(0x20), to_a = _mm_set1_epi8(static_cast<char>(128 - 'a')),
+                letters = _mm_set1_epi8(static_cast<char>(-128 + 26)),
+                to_0 = _mm_set1_epi8(static_cast<char>(128 - '0')), digits = _mm_set1_epi8(static_cast<char>(-128 + 10)),
+                underscore = _mm_set1_epi8('_');
+  for (;; j += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+    __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, case_bit), to_a), letters);
+    __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, to_0), digits);
+    __m128i in = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, underscore));
+    auto stop = ~static_cast<unsigned>(_mm_movemask_epi8(in)) & 0xFFFFu;
+    if (stop) return j + __builtin_ctz(stop);
+  }
+#else
+  while (char_class[static_cast<unsigned char>(p[j])] & ident_char) ++j;
+  return j;
+#endif
+}
+
 bool is_hex_digit(unsigned char b) { return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'f'); }
 
 // The end of a literal from its opening quote at from when it is plain: closed on its line,
@@ -188,7 +214,7 @@ bool is_hex_digit(unsigned char b) { return (b >= '0' && b <= '9') || ((b | 0x20
 std::int32_t plain_literal_end(const char* p, std::int32_t from, std::int32_t n) {
   std::int32_t j = from + 1;
   for (;;) {
-    while (j < n && (char_class[static_cast<unsigned char>(p[j])] & literal_plain)) ++j;
+    while (char_class[static_cast<unsigned char>(p[j])] & literal_plain) ++j;  // the padding stops it
     if (j >= n) return -1;
     if (p[j] == '"') return j - from > 1 ? j + 1 : -1;
     if (p[j] != '\\' || j + 1 >= n) return -1;
@@ -225,7 +251,7 @@ void read_symbol() {
     n = line_length;
     i = line_pos - 1;
     int column = col;
-    for (; i < n; ++i) {
+    for (;; ++i) {  // the padding stops it
       char b = p[i];
       if (b == ' ' || b == '\r')
         ++column;
@@ -252,8 +278,7 @@ void read_symbol() {
   sym_pos = {line_no, col, i};
   unsigned char c = static_cast<unsigned char>(p[i]);
   if ((char_class[c] & ident_start) && !angle_id_style) {
-    std::int32_t j = i + 1;
-    while (j < n && (char_class[static_cast<unsigned char>(p[j])] & ident_char)) ++j;
+    std::int32_t j = name_end(p, i + 1);
     col += j - i;
     land(j);
     sym_text = intern({p + i, static_cast<std::size_t>(j - i)});

@@ -33,9 +33,12 @@ String fill_one_byte(unsigned char b) {
   if (!one_byte_table) one_byte_table = static_cast<String*>(checked_alloc(256 * sizeof(String)));
   String& entry = one_byte_table[b];
   if (entry.is_nil()) {
-    char* bytes;
-    entry = new_string(1, &bytes);
+    // made with room for the padding, which the arena's zeroed memory fills
+    auto* object = static_cast<String_object*>(checked_alloc(sizeof(String_object) + 1 + scan_padding));
+    char* bytes = reinterpret_cast<char*>(object + 1);
     bytes[0] = static_cast<char>(b);
+    *object = {0, 1, bytes};
+    entry = String(object);
   }
   return entry;
 }
@@ -56,7 +59,7 @@ namespace {
 // line: the reader holds two lines at a time at most, and one spare block spares it a
 // malloc and a free per line. Sanitizer builds give every line an exact block of its own.
 struct Heap_block {
-  std::size_t capacity;  // bytes after the object
+  std::size_t capacity;  // bytes the text may take; the scan padding follows them
   String_object object;
 };
 Heap_block* spare_block = nullptr;
@@ -87,11 +90,12 @@ String make_heap_string(const char* bytes, std::int32_t n) {
     spare_block = nullptr;
   } else {
     std::size_t capacity = reuse_blocks && size < 240 ? 240 : size;  // most lines fit the first block
-    block = static_cast<Heap_block*>(checked_resize(nullptr, sizeof(Heap_block) + capacity));
+    block = static_cast<Heap_block*>(checked_resize(nullptr, sizeof(Heap_block) + capacity + scan_padding));
     block->capacity = capacity;
   }
   char* copy = reinterpret_cast<char*>(block + 1);
   std::memcpy(copy, bytes, size);
+  std::memset(copy + size, 0, scan_padding);
   block->object.kind = 0;
   block->object.length = n;
   block->object.bytes = copy;
