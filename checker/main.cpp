@@ -12,6 +12,7 @@ int synlint_main() {
   process_command_line();
   reset_ids();
   decls = nullptr;
+  build_tree = opt_sort || opt_print_text || opt_print_html;  // nothing else reads the tree
   read_decls(file_name);
   if (opt_report) ids_report();
   if (opt_sort) sort_decls(decls);

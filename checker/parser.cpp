@@ -11,6 +11,7 @@
 
 Array<Decl> decls = nullptr;
 bool record_positions = false;
+bool build_tree = true;
 
 namespace {
 int open_constructs = 0;
@@ -29,8 +30,16 @@ struct Nesting_guard {  // each open "(", "[" or "{" costs C++ frames; no input 
 // its items off the top once it is complete, so its array is made at its final size.
 std::vector<Expr> pending;
 
+// What the parse returns for every node and rule when it builds no tree. The node is never
+// written; the rule holds the rule being read, until the next one.
+Expr_record placeholder_expr;
+Decl_record placeholder_decl;
+
+bool building() { return build_tree || record_positions; }
+
 // The node, with room for its position when the companions ask for one.
 Expr make_node(Expr_kind kind, const Src_pos& pos) {
+  if (!building()) return &placeholder_expr;
   if (record_positions) [[unlikely]] {
     Positioned_expr* p = new_record<Positioned_expr>();
     p->kind = kind;
@@ -47,6 +56,7 @@ void set_end(Expr e) {
 }
 
 Expr new_list(Expr_kind kind, std::size_t first, const Src_pos& pos) {
+  if (!building()) return &placeholder_expr;
   Expr e = make_node(kind, pos);
   e->set_items(array_of(pending.data() + first, static_cast<std::int32_t>(pending.size() - first)));
   pending.resize(first);
@@ -71,7 +81,8 @@ Expr read_enclosed(Expr_kind kind, int closing, String message) {
   Nesting_guard guard;
   Expr e = new_expr(kind);
   read_sym();
-  e->set_sub(read_expr());
+  Expr sub = read_expr();
+  if (building()) e->set_sub(sub);
   if (sym != closing) fatal(message);
   read_sym();
   return e;
@@ -80,13 +91,14 @@ Expr read_enclosed(Expr_kind kind, int closing, String message) {
 // string [ ".." string ]
 Expr read_literal() {
   Expr e = new_expr(literal);
-  e->set_text(sym_text);
+  bool keep = building();
+  if (keep) e->set_text(sym_text);
   set_end(e);
   read_sym();
   if (sym == sym_range) {
     read_sym();
     if (sym != sym_string) fatal("expected string after range separator"_s);
-    e->set_text(concat(e->text(), ".."_s, sym_text));
+    if (keep) e->set_text(concat(e->text(), ".."_s, sym_text));
     if (!record_positions || sym_pos.line == positioned(e).pos.line) set_end(e);
     read_sym();
   }
@@ -103,7 +115,8 @@ Expr read_factor() {
   case sym_string: return read_literal();
   case sym_ident: {
     Expr e = new_expr(ref);
-    e->set_id(add_id(sym_entry, false));  // before read_sym: the line recorded is the identifier's own
+    Id id = add_id(sym_entry, false);  // before read_sym: the line recorded is the identifier's own
+    if (building()) e->set_id(id);
     set_end(e);
     read_sym();
     return e;
@@ -119,6 +132,11 @@ Expr read_termin() {
   if (!f) fatal("expected factor"_s);
   Expr g = read_factor();
   if (!g) return f;  // one factor is the factor itself
+  if (!building()) {
+    while (read_factor()) {
+    }
+    return &placeholder_expr;
+  }
   std::size_t first = pending.size();
   pending.push_back(f);
   pending.push_back(g);
@@ -131,6 +149,13 @@ Expr read_expr() {
   Src_pos start = sym_pos;
   Expr t = read_termin();
   if (sym != sym_bar) return t;  // one term is the term itself
+  if (!building()) {
+    while (sym == sym_bar) {
+      read_sym();
+      read_termin();
+    }
+    return &placeholder_expr;
+  }
   std::size_t first = pending.size();
   pending.push_back(t);
   while (sym == sym_bar) {
@@ -145,7 +170,7 @@ Expr read_expr() {
 Decl read_decl() {
   if (sym != sym_ident) fatal("expected rule name"_s);
   Positioned_decl* p = record_positions ? new_record<Positioned_decl>() : nullptr;
-  Decl d = p ? p : new_record<Decl_record>();
+  Decl d = p ? p : build_tree ? new_record<Decl_record>() : &placeholder_decl;
   if (p) p->name = sym_pos, p->name_end = sym_end;
   d->id = add_id(sym_entry, true);  // a second definition ends the run here
   read_sym();
@@ -168,6 +193,6 @@ void read_decls(String name) {
     Decl d = read_decl();
     ++count;
     d->id->index = count;
-    array_append(&decls, d, at(decls_put));
+    if (building()) array_append(&decls, d, at(decls_put));
   }
 }
