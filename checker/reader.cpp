@@ -7,7 +7,6 @@
 #include "checker/sites.h"
 #include "io/io.h"
 
-String ch;
 int line_no = 1, col = 1;
 String line_text;
 
@@ -20,18 +19,13 @@ std::int32_t line_pos = 0;
 int ch_code = -1;
 std::int32_t line_length = 0;
 
-void set_ch(String c) {
-  ch = c;
-  ch_code = c.is_nil() ? -1 : c.byte(0);
-}
-
 void next_line_or_end() {
   if (line_text.is_nil()) {
-    set_ch(NIL);
+    ch_code = -1;
     return;
   }
   if (line_pos == line_text.length()) {
-    set_ch("\n"_s);
+    ch_code = '\n';
     ++line_pos;
     return;
   }
@@ -42,9 +36,9 @@ void next_line_or_end() {
   if (error_code != 0) fatal_report(at(read_next_line), error_message);
   line_length = line_text.length();
   if (line_text.is_nil())
-    set_ch(NIL);
+    ch_code = -1;
   else
-    set_ch(line_text.length() == 0 ? "\n"_s : one_byte_string(line_text.byte(0)));
+    ch_code = line_text.length() == 0 ? '\n' : line_text.byte(0);
   line_pos = 1;
   if (opt_print_source && !line_text.is_nil()) print_source_line();
 }
@@ -60,7 +54,7 @@ void open_source(String name) {
   line_text = ReadLine(true, src_file);
   if (error_code != 0) fatal_report(at(read_first_line), error_message);
   reader_detail::line_length = line_text.length();
-  reader_detail::set_ch(NIL);
+  reader_detail::ch_code = -1;
   if (opt_print_source) print_source_line();
   read_ch();
 }

@@ -9,7 +9,21 @@
 #include "checker/options.h"  // tab_size
 #include "runtime/strings.h"
 
-extern String ch;         // current character; "\n" at each line end, NIL at end of file
+namespace reader_detail {
+extern int ch_code;  // the byte of ch, -1 for NIL
+}  // namespace reader_detail
+
+// The current character as a one-character string: "\n" at each line end, NIL at end of
+// file. Only its byte is kept; the string is the shared one-byte value, made on request, so
+// that moving on costs no string.
+struct Current_char {
+  operator String() const {
+    return reader_detail::ch_code < 0 ? NIL : one_byte_string(static_cast<unsigned char>(reader_detail::ch_code));
+  }
+  unsigned char byte(std::int32_t) const { return static_cast<unsigned char>(reader_detail::ch_code); }
+};
+inline constexpr Current_char ch{};
+
 extern int line_no, col;  // position of ch, both from 1
 extern String line_text;  // current line without its line end; NIL after the last line
 
@@ -19,7 +33,6 @@ void print_source_line();
 
 namespace reader_detail {
 extern std::int32_t line_pos;  // next index to deliver; length + 1 once the line end is out
-extern int ch_code;            // the byte of ch, -1 for NIL: ch without its indirection
 extern std::int32_t line_length;  // of line_text, 0 for NIL
 void next_line_or_end();       // the step past a line end, the end of the file included
 }  // namespace reader_detail
@@ -39,7 +52,6 @@ inline void read_ch() {
   }
   if (line_pos < reader_detail::line_length) [[likely]] {
     ch_code = line_text.byte(line_pos++);
-    ch = one_byte_string(static_cast<unsigned char>(ch_code));
     return;
   }
   reader_detail::next_line_or_end();
@@ -58,13 +70,7 @@ namespace reader_detail {
 // length); col is the caller's to keep.
 inline void land(std::int32_t to) {
   line_pos = to + 1;
-  if (to < line_length) {
-    ch_code = line_text.byte(to);
-    ch = one_byte_string(static_cast<unsigned char>(ch_code));
-  } else {
-    ch_code = '\n';
-    ch = "\n"_s;
-  }
+  ch_code = to < line_length ? line_text.byte(to) : '\n';
 }
 }  // namespace reader_detail
 
