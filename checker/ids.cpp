@@ -10,9 +10,7 @@
 
 Array<Id> ids = nullptr;
 
-namespace {
 Text_table texts;
-}  // namespace
 
 Text_entry* intern_text(std::string_view bytes) { return texts.intern(bytes); }
 

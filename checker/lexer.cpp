@@ -59,8 +59,8 @@ std::int32_t scan_class(std::int32_t from, std::uint8_t cls) {
 }
 
 // Texts already made, by their bytes: a name or literal written again costs no allocation.
-String intern(std::string_view bytes) {
-  sym_entry = intern_text(bytes);
+[[gnu::always_inline]] inline String intern(std::string_view bytes) {
+  sym_entry = texts.intern(bytes);
   return sym_entry->text();
 }
 

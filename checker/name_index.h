@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
+#include "runtime/failure.h"
 #include "runtime/memory.h"
 #include "runtime/strings.h"
 
@@ -24,30 +25,28 @@ struct Text_entry {
 class Text_table {
  public:
   // The entry for these bytes, made on the first request. The bytes looked up need not
-  // last: a new entry holds a copy right after itself.
-  Text_entry* intern(std::string_view key) {
-    if (used_ * 2 >= slots_.size()) grow();
-    std::uint64_t h = hash(key);
+  // last: a new entry holds a copy right after itself. Inline: the lexer asks once for
+  // every name and literal of the grammar.
+  [[gnu::always_inline]] Text_entry* intern(std::string_view key) {
+    if (used_ * 2 >= size_) [[unlikely]]
+      grow();
+    std::uint64_t h = hash(key.data(), key.size());
     auto tag = static_cast<std::uint32_t>(h);
-    std::size_t mask = slots_.size() - 1;
+    std::size_t mask = size_ - 1;
     for (std::size_t i = static_cast<std::size_t>(h >> shift_);; i = (i + 1) & mask) {
       Slot& s = slots_[i];
-      if (!s.entry) {
-        s.tag = tag;
-        s.entry = make_entry(key);
-        ++used_;
-        return s.entry;
-      }
+      if (!s.entry) [[unlikely]]
+        return fill(s, tag, key);
       if (s.tag == tag && static_cast<std::size_t>(s.entry->object.length) == key.size() &&
-          same_bytes(s.entry->object.bytes, key.data(), key.size()))
+          same_bytes(s.entry->object.bytes, key.data(), key.size())) [[likely]]
         return s.entry;
     }
   }
 
   // every entry's identifier back to none
   void forget_ids() {
-    for (Slot& s : slots_)
-      if (s.entry) s.entry->id = nullptr;
+    for (std::size_t k = 0; k < size_; ++k)
+      if (slots_[k].entry) slots_[k].entry->id = nullptr;
   }
 
  private:
@@ -56,33 +55,48 @@ class Text_table {
     Text_entry* entry = nullptr;
   };
 
-  static Text_entry* make_entry(std::string_view key) {
+  [[gnu::noinline]] Text_entry* fill(Slot& s, std::uint32_t tag, std::string_view key) {
     auto* e = static_cast<Text_entry*>(checked_alloc(sizeof(Text_entry) + key.size()));
     char* bytes = reinterpret_cast<char*>(e + 1);
     if (!key.empty()) std::memcpy(bytes, key.data(), key.size());
     e->object = {0, static_cast<std::int32_t>(key.size()), bytes};
     e->id = nullptr;
+    s.tag = tag;
+    s.entry = e;
+    ++used_;
     return e;
   }
 
-  // Eight bytes a step, mixed by multiplication; fixed-size loads only (overlapping at the
-  // end), since names are short and a variable-size copy would cost more than the hash. The
-  // slot comes from the high bits, which every input bit reaches.
-  static std::uint64_t hash(std::string_view key) {
-    const char* p = key.data();
-    std::size_t n = key.size();
-    std::uint64_t h = 0x9E3779B97F4A7C15u * (n + 1);
-    if (n >= 8) {
-      for (; n > 8; p += 8, n -= 8) h = (h ^ load8(p)) * 0xBF58476D1CE4E5B9u;
-      h ^= load8(p + n - 8);
+  // Two words multiplied into 128 bits and folded: a strong mix in a few instructions.
+  static std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+    __extension__ using Wide = unsigned __int128;
+    Wide m = static_cast<Wide>(a ^ 0xA0761D6478BD642Fu) * (b ^ 0xE7037ED1A0B428DBu);
+    return static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
+  }
+
+  // Sixteen bytes a step, with fixed-size loads only (overlapping at the end): names are
+  // short, and a variable-size copy would cost more than the hash. The slot comes from the
+  // high bits.
+  static std::uint64_t hash(const char* p, std::size_t n) {
+    std::uint64_t a = 0, b = 0;
+    if (n > 16) {
+      const char* end = p + n;
+      std::uint64_t seed = n;
+      for (; end - p > 16; p += 16) seed = mix(load8(p) ^ seed, load8(p + 8));
+      a = load8(end - 16) ^ seed;
+      b = load8(end - 8);
+    } else if (n >= 8) {
+      a = load8(p);
+      b = load8(p + n - 8) ^ n;
     } else if (n >= 4) {
-      h ^= (std::uint64_t{load4(p)} << 32) | load4(p + n - 4);
+      a = (std::uint64_t{load4(p)} << 32) | load4(p + n - 4);
+      b = n;
     } else if (n > 0) {
       auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-      h ^= byte(0) << 16 | byte(n >> 1) << 8 | byte(n - 1);
+      a = byte(0) << 16 | byte(n >> 1) << 8 | byte(n - 1);
+      b = n;
     }
-    h *= 0x94D049BB133111EBu;
-    return h ^ (h >> 29);
+    return mix(a, b ^ 0x8EBC6AF09C88C6E3u);
   }
 
   // fixed-size loads again, overlapping at the end: a call of memcmp costs more than a short name
@@ -108,23 +122,34 @@ class Text_table {
     return w;
   }
 
-  // at most half full, so that a lookup seldom probes more than one slot
-  void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    std::size_t size = old.empty() ? 1024 : old.size() * 2;
-    slots_.assign(size, Slot{});
+  // At most half full, so that a lookup seldom probes more than one slot. The slots come
+  // zeroed (empty) from calloc, which takes large blocks from the system already zeroed;
+  // like every text, the table lives until the process ends.
+  [[gnu::noinline]] void grow() {
+    Slot* old = slots_;
+    std::size_t old_size = size_;
+    size_ = old_size == 0 ? 1024 : old_size * 2;
+    slots_ = static_cast<Slot*>(std::calloc(size_, sizeof(Slot)));
+    if (!slots_) out_of_memory();
     shift_ = 64;
-    for (std::size_t s = size; s > 1; s >>= 1) --shift_;
-    std::size_t mask = size - 1;
-    for (const Slot& s : old) {
+    for (std::size_t s = size_; s > 1; s >>= 1) --shift_;
+    std::size_t mask = size_ - 1;
+    for (std::size_t k = 0; k < old_size; ++k) {
+      const Slot& s = old[k];
       if (!s.entry) continue;
-      std::size_t i = static_cast<std::size_t>(hash(s.entry->text().view()) >> shift_);
+      auto i = static_cast<std::size_t>(
+          hash(s.entry->object.bytes, static_cast<std::size_t>(s.entry->object.length)) >> shift_);
       while (slots_[i].entry) i = (i + 1) & mask;
       slots_[i] = s;
     }
+    std::free(old);
   }
 
-  std::vector<Slot> slots_;
+  Slot* slots_ = nullptr;
+  std::size_t size_ = 0;
   std::size_t used_ = 0;
   int shift_ = 64;
 };
+
+// the lexer's texts; ids.cpp holds it
+extern Text_table texts;
