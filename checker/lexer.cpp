@@ -14,7 +14,6 @@
 #include "checker/ids.h"
 #include "checker/name_index.h"
 #include "checker/reader.h"
-#include "runtime/match.h"
 
 int sym = sym_eof;
 String sym_text;
@@ -32,23 +31,26 @@ bool angle_id_style = false;  // also the once-only flag of the "<SOME ID>" warn
 
 std::string scratch;  // a text that is not a plain slice of the line is gathered here
 
-// The identifier classes stay defined by their patterns; each byte is classified once.
-// Two more bits let a run of blanks or of plain literal characters be passed in one step.
+// The byte classes, one table lookup each. The name classes are those of the matcher's
+// patterns "[a-zA-Z_]", "[a-zA-Z0-9_]" and "[\\-a-zA-Z0-9_ ]"; a test holds the table to
+// them, so that a start-up pays no 768 matches. Two more bits let a run of blanks or of
+// plain literal characters be passed in one step.
 enum : std::uint8_t { ident_start = 1, ident_char = 2, angle_char = 4, blank = 8, literal_plain = 16 };
-std::array<std::uint8_t, 256> classify_bytes() {  // not constexpr: match runs at start-up
+constexpr std::array<std::uint8_t, 256> classify_bytes() {
   std::array<std::uint8_t, 256> t{};
   for (int b = 0; b < 256; ++b) {
-    String c = one_byte_string(static_cast<unsigned char>(b));
+    bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+    bool digit = b >= '0' && b <= '9';
     auto& bits = t[static_cast<std::size_t>(b)];
-    if (match(c, "[a-zA-Z_]"_s)) bits |= ident_start;
-    if (match(c, "[a-zA-Z0-9_]"_s)) bits |= ident_char;
-    if (match(c, "[\\-a-zA-Z0-9_ ]"_s)) bits |= angle_char;
+    if (letter || b == '_') bits |= ident_start;
+    if (letter || digit || b == '_') bits |= ident_char;
+    if (letter || digit || b == '_' || b == '-' || b == ' ') bits |= angle_char;
     if (b == ' ' || b == '\t' || b == '\r') bits |= blank;  // "\n" is the line end, not in the line
     if (b >= ' ' && b != 127 && b != '"' && b != '\\') bits |= literal_plain;
   }
   return t;
 }
-const std::array<std::uint8_t, 256> char_class = classify_bytes();
+constexpr std::array<std::uint8_t, 256> char_class = classify_bytes();
 
 // the first index from from on in the current line whose byte is not of class cls
 std::int32_t scan_class(std::int32_t from, std::uint8_t cls) {
@@ -381,6 +383,10 @@ String read_lit_string() {
     skip_plain_to(scan_class(ch_index(), literal_plain));  // bytes 128..255 included
   }
 }
+
+bool is_name_start(unsigned char b) { return char_class[b] & ident_start; }
+bool is_name_char(unsigned char b) { return char_class[b] & ident_char; }
+bool is_angle_char(unsigned char b) { return char_class[b] & angle_char; }
 
 int hex(String c) {
   int b = c.is_nil() ? -1 : c.byte(0);

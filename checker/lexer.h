@@ -37,6 +37,11 @@ extern void (*sym_hook)();
 extern void (*comment_hook)(Src_pos start, std::int32_t end);
 
 void read_sym();
+// The classes of name characters, as the matcher's patterns "[a-zA-Z_]", "[a-zA-Z0-9_]"
+// and "[\\-a-zA-Z0-9_ ]" (names written <SOME ID>) define them.
+bool is_name_start(unsigned char b);
+bool is_name_char(unsigned char b);
+bool is_angle_char(unsigned char b);
 String read_lit_string();
 int hex(String c);
 void warn_def_symbol(String form);
