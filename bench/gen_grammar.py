@@ -12,12 +12,14 @@ seed), so the same command writes the same bytes on every run.
   gen_grammar.py --shape refs-line OUT            one line of --refs references
   gen_grammar.py --shape long-ident OUT           one name of --ident-length bytes
   gen_grammar.py --no-comments SIZE OUT           the mixed grammar without comment lines
+  gen_grammar.py --to-go IN OUT                   IN's rules in Go's EBNF notation (ebnflint)
 
 SIZE takes a K, M or G suffix (powers of 1024): 1M is 1048576 bytes.
 """
 
 import argparse
 import random
+import re
 import sys
 
 MAX_NESTING = 1000  # synlint stops with a FATAL one level deeper
@@ -454,7 +456,58 @@ def gen_nesting(rng, out, target, depth):
     pad_with_comments(rng, out, target)
 
 
+# -- the same rules in Go's notation ----------------------------------------
+
+GO_TOKEN = re.compile(r'"(?:[^"\\\n]|\\.)*"|#[^\n]*|[A-Za-z_][A-Za-z0-9_]*|\.\.|;')
+HIGH_ESCAPE = re.compile(r"\\x([89A-Fa-f][0-9A-Fa-f])")
+
+
+def to_go(src, dst):
+    """Writes src's rules as Go's ebnf package reads them: "." ends a rule, "…" joins a
+    range, "//" starts a comment. Every name gets an upper-case first letter ("X" before
+    one that has none), since Go takes lower-case names for lexical productions, which may
+    refer to no other kind. Escapes \\x80 and up become \\u0080 and up: a range must join
+    two characters, and a lone byte is none in UTF-8. Prints the start rule's new name."""
+    names = {}
+    start = []
+
+    def name_of(n):
+        go = names.get(n)
+        if go is None:
+            go = n if n[0].isupper() else "X" + n
+            names[n] = go
+            if not start:
+                start.append(go)
+        return go
+
+    def convert(m):
+        t = m.group(0)
+        c = t[0]
+        if c == '"':
+            return HIGH_ESCAPE.sub(lambda h: "\\u00" + h.group(1), t)
+        if c == "#":
+            return "//" + t[1:]
+        if c == ";":
+            return "."
+        if t == "..":
+            return "\u2026"
+        return name_of(t)
+
+    with open(src, encoding="utf-8", errors="surrogateescape") as f:
+        text = f.read()
+    out = GO_TOKEN.sub(convert, text)
+    if len(set(names.values())) != len(names):
+        sys.exit("to-go: two names meet once prefixed")
+    with open(dst, "w", encoding="utf-8", errors="surrogateescape") as f:
+        f.write(out)
+    print(start[0] if start else "")
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--to-go":
+        to_go(sys.argv[2], sys.argv[3])
+        return 0
+
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--shape", choices=("mixed", "refs-line", "long-ident", "html-literals", "nesting"),
                     default="mixed")
