@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -235,96 +236,37 @@ std::int32_t plain_literal_end(const char* p, std::int32_t from, std::int32_t n)
   }
 }
 
-// The symbols that need no diagnostic are read straight from the line, with the position
-// in locals: names, plain literals, "..", and the one-character symbols. Every other symbol
-// starts from ch on its first character and is read a character at a time, as are the
-// foreign habits, which warn.
-void read_symbol() {
-  using namespace reader_detail;
-  const char* p;
-  std::int32_t i, n;
-  for (;;) {  // blanks and comments; a comment runs to the end of its line
-    if (ch_code == -1) {
-      sym_pos = {line_no, col, ch_index()};
-      sym = sym_eof;
-      return;
-    }
-    p = line_text.bytes();
-    n = line_length;
-    i = line_pos - 1;
-    int column = col;
-    for (;; ++i) {  // the padding stops it
-      char b = p[i];
-      if (b == ' ' || b == '\r')
-        ++column;
-      else if (b == '\t')
-        column = column <= INT_MAX - tab_size ? column + tab_size : INT_MAX;  // no tab stops
-      else
-        break;
-    }
-    col = column;
-    if (i < n && p[i] == '#') {
-      if (comment_hook) [[unlikely]] {
-        land(i);
-        comment_hook({line_no, col, i}, n);
-      }
-      i = n;  // the column on the line end goes unseen: the line end sets it to 1
-    }
-    if (i < n) break;
-    // the line end, as read_ch passes it
-    line_no += line_no < INT_MAX;
-    col = 1;
-    line_pos = n + 1;
-    next_line_or_end();
-  }
-  sym_pos = {line_no, col, i};
-  unsigned char c = static_cast<unsigned char>(p[i]);
-  if ((char_class[c] & ident_start) && !angle_id_style) {
-    std::int32_t j = name_end(p, i + 1);
-    col += j - i;
-    land(j);
-    sym_text = intern({p + i, static_cast<std::size_t>(j - i)});
-    sym = sym_ident;
-    return;
-  }
-  int single = -1;
-  switch (c) {
-  case '=': single = sym_equal; break;
-  case '|': single = sym_bar; break;
-  case '{': single = sym_lbrace; break;
-  case '}': single = sym_rbrace; break;
-  case '[': single = sym_lbracket; break;
-  case ']': single = sym_rbracket; break;
-  case '(': single = sym_lparen; break;
-  case ')': single = sym_rparen; break;
-  case ';': single = sym_semicolon; break;
-  case '.':
-    if (i + 1 < n && p[i + 1] == '.') {
-      col += 2;
-      land(i + 2);
-      sym = sym_range;
-      return;
-    }
-    break;
-  case '"':
-    if (std::int32_t end = plain_literal_end(p, i, n); end >= 0) {
-      col += end - i;
-      land(end);
-      sym_text = intern({p + i, static_cast<std::size_t>(end - i)});
-      sym = sym_string;
-      return;
-    }
-    break;
-  default: break;
-  }
-  if (single >= 0) {
-    ++col;
-    land(i + 1);
-    sym = single;
-    return;
-  }
-  land(i);
-  if (char_class[c] & ident_start) return read_word();
+// What the first byte of a symbol asks for: most symbols are read straight from the line.
+enum : std::uint8_t { act_careful = 0, act_name, act_literal, act_dot, act_single };
+constexpr std::array<std::uint8_t, 256> first_actions() {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    if (char_class[static_cast<std::size_t>(b)] & ident_start) t[static_cast<std::size_t>(b)] = act_name;
+  t['"'] = act_literal;
+  t['.'] = act_dot;
+  const std::pair<char, int> singles[] = {{'=', sym_equal},    {'|', sym_bar},      {'{', sym_lbrace},
+                                          {'}', sym_rbrace},   {'[', sym_lbracket}, {']', sym_rbracket},
+                                          {'(', sym_lparen},   {')', sym_rparen},   {';', sym_semicolon}};
+  for (auto [c, symbol] : singles) t[static_cast<unsigned char>(c)] = static_cast<std::uint8_t>(act_single + symbol);
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> first_action = first_actions();
+
+// The columns a blank takes; 0 for every other byte, the line's padding included.
+constexpr std::array<std::uint8_t, 256> blank_widths() {
+  std::array<std::uint8_t, 256> t{};
+  t[' '] = 1;
+  t['\r'] = 1;
+  t['\t'] = 8;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> blank_width = blank_widths();
+static_assert(blank_widths()['\t'] == 8, "a tab is tab_size columns");
+
+// A symbol that needs care: the foreign habits, which warn, and everything that may end in a
+// diagnostic, read a character at a time from ch on its first character.
+void read_careful(unsigned char c) {
+  if (char_class[c] & ident_start) return read_word();  // in the <SOME ID> style
   switch (c) {
   case '<': return read_angle_ident();
   case ':': return read_def_symbol();
@@ -337,6 +279,77 @@ void read_symbol() {
     if (c <= ' ') return read_control_char();
     return read_unexpected();
   }
+}
+
+// The symbols that need no diagnostic are read straight from the line, with the position
+// in locals: names, plain literals, "..", and the one-character symbols. Each path sets the
+// reader's state before its only call (the text's lookup), so that nothing needs keeping
+// across a call.
+void read_symbol() {
+  using namespace reader_detail;
+  const char* p;
+  std::int32_t i;
+  unsigned char c;
+  for (;;) {  // blanks and comments; a comment runs to the end of its line
+    if (ch_code < 0) [[unlikely]] {
+      sym_pos = {line_no, col, ch_index()};
+      sym = sym_eof;
+      return;
+    }
+    p = line_text.object()->bytes;
+    i = line_pos - 1;
+    c = static_cast<unsigned char>(p[i]);
+    if (blank_width[c]) {
+      std::int64_t column = col;  // a tab stops short of overflow: the column saturates
+      do {
+        column += blank_width[c];
+        c = static_cast<unsigned char>(p[++i]);
+      } while (blank_width[c]);
+      col = column < INT_MAX ? static_cast<int>(column) : INT_MAX;
+    }
+    std::int32_t n = line_length;
+    if (i < n) {
+      if (c != '#') break;
+      if (comment_hook) [[unlikely]] {
+        land(i);
+        comment_hook({line_no, col, i}, n);
+      }
+      // the column on the line end goes unseen: the line end sets it to 1
+    }
+    // the line end, as read_ch passes it
+    line_no += line_no < INT_MAX;
+    col = 1;
+    line_pos = n + 1;
+    next_line_or_end();
+  }
+  sym_pos = {line_no, col, i};
+  std::uint8_t action = first_action[c];
+  std::int32_t end;
+  if (action == act_name) [[likely]] {
+    if (angle_id_style) [[unlikely]]
+      return land(i), read_word();
+    end = name_end(p, i + 1);
+    sym = sym_ident;
+  } else if (action >= act_single) {
+    ++col;
+    land(i + 1);
+    sym = action - act_single;
+    return;
+  } else if (action == act_literal) {
+    end = plain_literal_end(p, i, line_length);
+    if (end < 0) return land(i), read_careful(c);
+    sym = sym_string;
+  } else if (action == act_dot && p[i + 1] == '.') {  // the padding stands after a line's last byte
+    col += 2;
+    land(i + 2);
+    sym = sym_range;
+    return;
+  } else {
+    return land(i), read_careful(c);
+  }
+  col += end - i;
+  land(end);
+  sym_text = intern({p + i, static_cast<std::size_t>(end - i)});
 }
 }  // namespace
 
