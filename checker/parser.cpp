@@ -37,87 +37,105 @@ Decl_record placeholder_decl;
 
 bool building() { return build_tree || record_positions; }
 
+// The parse is one set of functions made twice: with Tree false, for a run that reads no
+// tree, every step that makes or fills a node is left out at compile time.
+
 // The node, with room for its position when the companions ask for one.
+template <bool Tree>
 Expr make_node(Expr_kind kind, const Src_pos& pos) {
-  if (!building()) return &placeholder_expr;
-  if (record_positions) [[unlikely]] {
-    Positioned_expr* p = new_record<Positioned_expr>();
-    p->kind = kind;
-    p->pos = pos;
-    return p;
+  if constexpr (!Tree) {
+    return &placeholder_expr;
+  } else {
+    if (record_positions) [[unlikely]] {
+      Positioned_expr* p = new_record<Positioned_expr>();
+      p->kind = kind;
+      p->pos = pos;
+      return p;
+    }
+    Expr e = new_record<Expr_record>();
+    e->kind = kind;
+    return e;
   }
-  Expr e = new_record<Expr_record>();
-  e->kind = kind;
-  return e;
 }
 
+template <bool Tree>
 void set_end(Expr e) {
-  if (record_positions) [[unlikely]] static_cast<Positioned_expr*>(e)->end = sym_end;
+  if constexpr (Tree)
+    if (record_positions) [[unlikely]] static_cast<Positioned_expr*>(e)->end = sym_end;
 }
 
 Expr new_list(Expr_kind kind, std::size_t first, const Src_pos& pos) {
-  if (!building()) return &placeholder_expr;
-  Expr e = make_node(kind, pos);
+  Expr e = make_node<true>(kind, pos);
   e->set_items(array_of(pending.data() + first, static_cast<std::int32_t>(pending.size() - first)));
   pending.resize(first);
   return e;
 }
 
 // a leaf or enclosed construct, at the current symbol
-Expr new_expr(Expr_kind kind) { return make_node(kind, sym_pos); }
+template <bool Tree>
+Expr new_expr(Expr_kind kind) {
+  return make_node<Tree>(kind, sym_pos);
+}
+
+template <bool Tree>
+Expr parse_expr();
 
 // "(" expression ")": no node of its own, the inner expression stands for itself
+template <bool Tree>
 Expr read_group() {
   Nesting_guard guard;
   read_sym();
-  Expr e = read_expr();
+  Expr e = parse_expr<Tree>();
   if (sym != sym_rparen) fatal("expected `)'"_s);
   read_sym();
   return e;
 }
 
 // "[" expression "]" or "{" expression "}"
+template <bool Tree>
 Expr read_enclosed(Expr_kind kind, int closing, String message) {
   Nesting_guard guard;
-  Expr e = new_expr(kind);
+  Expr e = new_expr<Tree>(kind);
   read_sym();
-  Expr sub = read_expr();
-  if (building()) e->set_sub(sub);
+  Expr sub = parse_expr<Tree>();
+  if constexpr (Tree) e->set_sub(sub);
   if (sym != closing) fatal(message);
   read_sym();
   return e;
 }
 
 // string [ ".." string ]
+template <bool Tree>
 Expr read_literal() {
-  Expr e = new_expr(literal);
-  bool keep = building();
-  if (keep) e->set_text(sym_text);
-  set_end(e);
+  Expr e = new_expr<Tree>(literal);
+  if constexpr (Tree) e->set_text(sym_text);
+  set_end<Tree>(e);
   read_sym();
   if (sym == sym_range) {
     read_sym();
     if (sym != sym_string) fatal("expected string after range separator"_s);
-    if (keep) e->set_text(concat(e->text(), ".."_s, sym_text));
-    if (!record_positions || sym_pos.line == positioned(e).pos.line) set_end(e);
+    if constexpr (Tree) {
+      e->set_text(concat(e->text(), ".."_s, sym_text));
+      if (!record_positions || sym_pos.line == positioned(e).pos.line) set_end<Tree>(e);
+    }
     read_sym();
   }
   return e;
 }
-}  // namespace
 
 // factor = identifier | string [ ".." string ] | "(" expression ")" | "[" expression "]" | "{" expression "}" ;
-Expr read_factor() {
+template <bool Tree>
+Expr parse_factor() {
   switch (sym) {
-  case sym_lparen: return read_group();
-  case sym_lbracket: return read_enclosed(option, sym_rbracket, "expected `]'"_s);
-  case sym_lbrace: return read_enclosed(repeat, sym_rbrace, "expected `}'"_s);
-  case sym_string: return read_literal();
+  case sym_lparen: return read_group<Tree>();
+  case sym_lbracket: return read_enclosed<Tree>(option, sym_rbracket, "expected `]'"_s);
+  case sym_lbrace: return read_enclosed<Tree>(repeat, sym_rbrace, "expected `}'"_s);
+  case sym_string: return read_literal<Tree>();
   case sym_ident: {
-    Expr e = new_expr(ref);
+    Expr e = new_expr<Tree>(ref);
     Id id = add_id(sym_entry, false);  // before read_sym: the line recorded is the identifier's own
-    if (building()) e->set_id(id);
-    set_end(e);
+    if constexpr (Tree) e->set_id(id);
+    set_end<Tree>(e);
     read_sym();
     return e;
   }
@@ -126,45 +144,54 @@ Expr read_factor() {
 }
 
 // term = factor { factor } ;
-Expr read_termin() {
+template <bool Tree>
+Expr parse_termin() {
   Src_pos start = sym_pos;
-  Expr f = read_factor();
+  Expr f = parse_factor<Tree>();
   if (!f) fatal("expected factor"_s);
-  Expr g = read_factor();
+  Expr g = parse_factor<Tree>();
   if (!g) return f;  // one factor is the factor itself
-  if (!building()) {
-    while (read_factor()) {
+  if constexpr (!Tree) {
+    while (parse_factor<Tree>()) {
     }
     return &placeholder_expr;
+  } else {
+    std::size_t first = pending.size();
+    pending.push_back(f);
+    pending.push_back(g);
+    while (Expr h = parse_factor<Tree>()) pending.push_back(h);
+    return new_list(sequence, first, start);
   }
-  std::size_t first = pending.size();
-  pending.push_back(f);
-  pending.push_back(g);
-  while (Expr h = read_factor()) pending.push_back(h);
-  return new_list(sequence, first, start);
 }
 
 // expression = term { "|" term } ;
-Expr read_expr() {
+template <bool Tree>
+Expr parse_expr() {
   Src_pos start = sym_pos;
-  Expr t = read_termin();
+  Expr t = parse_termin<Tree>();
   if (sym != sym_bar) return t;  // one term is the term itself
-  if (!building()) {
+  if constexpr (!Tree) {
     while (sym == sym_bar) {
       read_sym();
-      read_termin();
+      parse_termin<Tree>();
     }
     return &placeholder_expr;
+  } else {
+    std::size_t first = pending.size();
+    pending.push_back(t);
+    while (sym == sym_bar) {
+      read_sym();
+      Expr u = parse_termin<Tree>();  // before the push: the term's own items go on and off the top
+      pending.push_back(u);
+    }
+    return new_list(choice, first, start);
   }
-  std::size_t first = pending.size();
-  pending.push_back(t);
-  while (sym == sym_bar) {
-    read_sym();
-    Expr u = read_termin();  // before the push: the term's own items go on and off the top
-    pending.push_back(u);
-  }
-  return new_list(choice, first, start);
 }
+}  // namespace
+
+Expr read_factor() { return building() ? parse_factor<true>() : parse_factor<false>(); }
+Expr read_termin() { return building() ? parse_termin<true>() : parse_termin<false>(); }
+Expr read_expr() { return building() ? parse_expr<true>() : parse_expr<false>(); }
 
 // rule = identifier "=" expression ";" ;
 Decl read_decl() {
