@@ -209,6 +209,21 @@ std::int32_t name_end(const char* p, std::int32_t j) {
 #endif
 }
 
+// The index of the first byte from j on that is not a space, the same way.
+std::int32_t space_run_end(const char* p, std::int32_t j) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' ');
+  for (;; j += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+    auto stop = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & 0xFFFFu;
+    if (stop) return j + __builtin_ctz(stop);
+  }
+#else
+  while (p[j] == ' ') ++j;
+  return j;
+#endif
+}
+
 bool is_hex_digit(unsigned char b) { return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'f'); }
 
 // The end of a literal from its opening quote at from when it is plain: closed on its line,
@@ -299,11 +314,21 @@ void read_symbol() {
     p = line_text.object()->bytes;
     i = line_pos - 1;
     c = static_cast<unsigned char>(p[i]);
-    if (blank_width[c]) {
+    if (c == ' ' && !blank_width[static_cast<unsigned char>(p[i + 1])]) [[likely]] {  // one blank
+      ++col;
+      c = static_cast<unsigned char>(p[++i]);
+    } else if (blank_width[c]) {
       std::int64_t column = col;  // a tab stops short of overflow: the column saturates
       do {
-        column += blank_width[c];
-        c = static_cast<unsigned char>(p[++i]);
+        if (c == ' ') {
+          std::int32_t j = space_run_end(p, i + 1);
+          column += j - i;
+          i = j;
+        } else {
+          column += blank_width[c];
+          ++i;
+        }
+        c = static_cast<unsigned char>(p[i]);
       } while (blank_width[c]);
       col = column < INT_MAX ? static_cast<int>(column) : INT_MAX;
     }
