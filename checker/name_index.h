@@ -30,10 +30,9 @@ class Text_table {
   [[gnu::always_inline]] Text_entry* intern(std::string_view key) {
     if (used_ * 2 >= size_) [[unlikely]]
       grow();
-    std::uint64_t h = hash(key.data(), key.size());
-    auto tag = static_cast<std::uint32_t>(h);
+    auto tag = static_cast<std::uint32_t>(hash(key.data(), key.size()) >> 32);
     std::size_t mask = size_ - 1;
-    for (std::size_t i = static_cast<std::size_t>(h >> shift_);; i = (i + 1) & mask) {
+    for (std::size_t i = tag >> shift_;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
       if (!s.entry) [[unlikely]]
         return fill(s, tag, key);
@@ -51,7 +50,9 @@ class Text_table {
 
  private:
   struct Slot {
-    std::uint32_t tag = 0;  // low half of the hash: most mismatches cost no visit to the entry
+    // The high half of the hash: its top bits are the slot's number, so that growing needs
+    // no hash again, and most mismatches cost no visit to the entry.
+    std::uint32_t tag = 0;
     Text_entry* entry = nullptr;
   };
 
@@ -75,8 +76,7 @@ class Text_table {
   }
 
   // Sixteen bytes a step, with fixed-size loads only (overlapping at the end): names are
-  // short, and a variable-size copy would cost more than the hash. The slot comes from the
-  // high bits.
+  // short, and a variable-size copy would cost more than the hash.
   static std::uint64_t hash(const char* p, std::size_t n) {
     std::uint64_t a = 0, b = 0;
     if (n > 16) {
@@ -131,14 +131,14 @@ class Text_table {
     size_ = old_size == 0 ? 1024 : old_size * 2;
     slots_ = static_cast<Slot*>(std::calloc(size_, sizeof(Slot)));
     if (!slots_) out_of_memory();
-    shift_ = 64;
+    if (size_ > std::size_t{1} << 31) out_of_memory();  // the tag numbers the slots
+    shift_ = 32;
     for (std::size_t s = size_; s > 1; s >>= 1) --shift_;
     std::size_t mask = size_ - 1;
     for (std::size_t k = 0; k < old_size; ++k) {
       const Slot& s = old[k];
       if (!s.entry) continue;
-      auto i = static_cast<std::size_t>(
-          hash(s.entry->object.bytes, static_cast<std::size_t>(s.entry->object.length)) >> shift_);
+      std::size_t i = s.tag >> shift_;
       while (slots_[i].entry) i = (i + 1) & mask;
       slots_[i] = s;
     }
@@ -148,7 +148,7 @@ class Text_table {
   Slot* slots_ = nullptr;
   std::size_t size_ = 0;
   std::size_t used_ = 0;
-  int shift_ = 64;
+  int shift_ = 32;
 };
 
 // the lexer's texts; ids.cpp holds it
