@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "checker/name_index.h"
 #include "runtime/arrays.h"
 #include "runtime/records.h"
 #include "runtime/strings.h"
@@ -25,7 +26,15 @@ Id add_id(String name, bool is_definition);
 
 // The names and literals of the grammar, each text made once: the lexer's symbol texts. A
 // name's entry holds its identifier, so that add_id on an entry needs no second lookup.
-struct Text_entry;
 Text_entry* intern_text(std::string_view bytes);
 Id add_id(Text_entry* name, bool is_definition);
+// add_id(name, false): inline, since most references are to a name already entered and
+// only count a use
+inline Id add_use(Text_entry* name) {
+  if (Id id = name->id) [[likely]] {
+    id->uses += id->uses < INT32_MAX;
+    return id;
+  }
+  return add_id(name, false);
+}
 void ids_report();

@@ -176,16 +176,6 @@ void read_unexpected() {
 }  // namespace
 
 namespace {
-void read_symbol();
-}  // namespace
-
-void read_sym() {
-  read_symbol();
-  sym_end = ch_index();
-  if (sym_hook) [[unlikely]] sym_hook();
-}
-
-namespace {
 // The index of the first byte from j on that is not a name character: the line's zero
 // padding stops the scan at its end, sixteen bytes at a time where the machine allows.
 std::int32_t name_end(const char* p, std::int32_t j) {
@@ -300,7 +290,7 @@ void read_careful(unsigned char c) {
 // in locals: names, plain literals, "..", and the one-character symbols. Each path sets the
 // reader's state before its only call (the text's lookup), so that nothing needs keeping
 // across a call.
-void read_symbol() {
+[[gnu::always_inline]] inline void read_symbol() {
   using namespace reader_detail;
   const char* p;
   std::int32_t i;
@@ -377,6 +367,12 @@ void read_symbol() {
   sym_text = intern({p + i, static_cast<std::size_t>(end - i)});
 }
 }  // namespace
+
+void read_sym() {
+  read_symbol();
+  sym_end = ch_index();
+  if (sym_hook) [[unlikely]] sym_hook();
+}
 
 // string = '"' { char | escape } '"' ; escapes are checked, never decoded, so the text is
 // the slice of the line from the opening quote

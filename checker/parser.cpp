@@ -133,7 +133,7 @@ Expr parse_factor() {
   case sym_string: return read_literal<Tree>();
   case sym_ident: {
     Expr e = new_expr<Tree>(ref);
-    Id id = add_id(sym_entry, false);  // before read_sym: the line recorded is the identifier's own
+    Id id = add_use(sym_entry);  // before read_sym: the line recorded is the identifier's own
     if constexpr (Tree) e->set_id(id);
     set_end<Tree>(e);
     read_sym();
