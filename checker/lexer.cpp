@@ -62,8 +62,14 @@ std::int32_t scan_class(std::int32_t from, std::uint8_t cls) {
 }
 
 // Texts already made, by their bytes: a name or literal written again costs no allocation.
-[[gnu::always_inline]] inline String intern(std::string_view bytes) {
+String intern(std::string_view bytes) {
   sym_entry = texts.intern(bytes);
+  return sym_entry->text();
+}
+
+// the same for a slice of the line, which its padding follows
+[[gnu::always_inline]] inline String intern_line(std::int32_t from, std::int32_t to) {
+  sym_entry = texts.intern_padded(line_text.bytes() + from, static_cast<std::size_t>(to - from));
   return sym_entry->text();
 }
 
@@ -364,7 +370,7 @@ void read_careful(unsigned char c) {
   }
   col += end - i;
   land(end);
-  sym_text = intern({p + i, static_cast<std::size_t>(end - i)});
+  sym_text = intern_line(i, end);
 }
 }  // namespace
 

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/failure.h"
 #include "runtime/memory.h"
@@ -25,22 +28,12 @@ struct Text_entry {
 class Text_table {
  public:
   // The entry for these bytes, made on the first request. The bytes looked up need not
-  // last: a new entry holds a copy right after itself. Inline: the lexer asks once for
-  // every name and literal of the grammar.
-  [[gnu::always_inline]] Text_entry* intern(std::string_view key) {
-    if (used_ * 2 >= size_) [[unlikely]]
-      grow();
-    auto tag = static_cast<std::uint32_t>(hash(key.data(), key.size()) >> 32);
-    std::size_t mask = size_ - 1;
-    for (std::size_t i = tag >> shift_;; i = (i + 1) & mask) {
-      Slot& s = slots_[i];
-      if (!s.entry) [[unlikely]]
-        return fill(s, tag, key);
-      if (s.tag == tag && static_cast<std::size_t>(s.entry->object.length) == key.size() &&
-          same_bytes(s.entry->object.bytes, key.data(), key.size())) [[likely]]
-        return s.entry;
-    }
-  }
+  // last: a new entry holds a copy right after itself.
+  Text_entry* intern(std::string_view key) { return lookup<false>(key.data(), key.size()); }
+  // The same for bytes followed by at least sixteen readable ones (a line's, with its
+  // padding): a short key is then read in one load. Inline: the lexer asks once for every
+  // name and literal of the grammar.
+  [[gnu::always_inline]] Text_entry* intern_padded(const char* p, std::size_t n) { return lookup<true>(p, n); }
 
   // every entry's identifier back to none
   void forget_ids() {
@@ -56,11 +49,63 @@ class Text_table {
     Text_entry* entry = nullptr;
   };
 
-  [[gnu::noinline]] Text_entry* fill(Slot& s, std::uint32_t tag, std::string_view key) {
-    auto* e = static_cast<Text_entry*>(checked_alloc(sizeof(Text_entry) + key.size()));
+  // A key of sixteen bytes or less as two words, zero past its end; an entry keeps its
+  // short text the same way, so that two loads compare it.
+  struct Short_key {
+    std::uint64_t lo, hi;
+  };
+  static constexpr std::size_t short_size = 16;
+
+  template <bool Padded>
+  [[gnu::always_inline]] static Short_key short_key(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    if constexpr (Padded) {
+      const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      v = _mm_and_si128(v, _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), index));
+      return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)),
+              static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)))};
+    }
+#endif
+    char bytes[short_size] = {};
+    if (n > 0) std::memcpy(bytes, p, n);
+    return {load8(bytes), load8(bytes + 8)};
+  }
+
+  template <bool Padded>
+  [[gnu::always_inline]] Text_entry* lookup(const char* p, std::size_t n) {
+    if (used_ * 2 >= size_) [[unlikely]]
+      grow();
+    std::size_t mask = size_ - 1;
+    if (n <= short_size) [[likely]] {
+      Short_key k = short_key<Padded>(p, n);
+      auto tag = static_cast<std::uint32_t>(mix(k.lo, k.hi ^ n) >> 32);
+      for (std::size_t i = tag >> shift_;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (!s.entry) [[unlikely]]
+          return fill(s, tag, p, n);
+        const char* b = s.entry->object.bytes;
+        if (s.tag == tag && static_cast<std::size_t>(s.entry->object.length) == n && load8(b) == k.lo &&
+            load8(b + 8) == k.hi) [[likely]]
+          return s.entry;
+      }
+    }
+    auto tag = static_cast<std::uint32_t>(long_hash(p, n) >> 32);
+    for (std::size_t i = tag >> shift_;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (!s.entry) return fill(s, tag, p, n);
+      if (s.tag == tag && static_cast<std::size_t>(s.entry->object.length) == n &&
+          same_bytes(s.entry->object.bytes, p, n))
+        return s.entry;
+    }
+  }
+
+  // a short text's bytes are followed by zeros up to sixteen, from the zeroed allocation
+  [[gnu::noinline]] Text_entry* fill(Slot& s, std::uint32_t tag, const char* p, std::size_t n) {
+    auto* e = static_cast<Text_entry*>(checked_alloc(sizeof(Text_entry) + (n < short_size ? short_size : n)));
     char* bytes = reinterpret_cast<char*>(e + 1);
-    if (!key.empty()) std::memcpy(bytes, key.data(), key.size());
-    e->object = {0, static_cast<std::int32_t>(key.size()), bytes};
+    if (n > 0) std::memcpy(bytes, p, n);
+    e->object = {0, static_cast<std::int32_t>(n), bytes};
     e->id = nullptr;
     s.tag = tag;
     s.entry = e;
@@ -75,28 +120,13 @@ class Text_table {
     return static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
   }
 
-  // Sixteen bytes a step, with fixed-size loads only (overlapping at the end): names are
-  // short, and a variable-size copy would cost more than the hash.
-  static std::uint64_t hash(const char* p, std::size_t n) {
-    std::uint64_t a = 0, b = 0;
-    if (n > 16) {
-      const char* end = p + n;
-      std::uint64_t seed = n;
-      for (; end - p > 16; p += 16) seed = mix(load8(p) ^ seed, load8(p + 8));
-      a = load8(end - 16) ^ seed;
-      b = load8(end - 8);
-    } else if (n >= 8) {
-      a = load8(p);
-      b = load8(p + n - 8) ^ n;
-    } else if (n >= 4) {
-      a = (std::uint64_t{load4(p)} << 32) | load4(p + n - 4);
-      b = n;
-    } else if (n > 0) {
-      auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-      a = byte(0) << 16 | byte(n >> 1) << 8 | byte(n - 1);
-      b = n;
-    }
-    return mix(a, b ^ 0x8EBC6AF09C88C6E3u);
+  // Sixteen bytes a step for a key longer than that, with fixed-size loads only
+  // (overlapping at the end).
+  static std::uint64_t long_hash(const char* p, std::size_t n) {
+    const char* end = p + n;
+    std::uint64_t seed = n;
+    for (; end - p > 16; p += 16) seed = mix(load8(p) ^ seed, load8(p + 8));
+    return mix(load8(end - 16) ^ seed, load8(end - 8) ^ 0x8EBC6AF09C88C6E3u);
   }
 
   // fixed-size loads again, overlapping at the end: a call of memcmp costs more than a short name
