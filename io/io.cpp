@@ -202,6 +202,19 @@ String line_cut_short(bool trap) {
 
 String ReadLine(bool trap, File file) {
   if (!readable(trap, file, readline_nil)) return NIL;
+  error_code = 0;
+#if defined(__GLIBC__)
+  if (!file->unbuffered) {  // most lines: wholly in what the stream has read
+    std::FILE* stream = file->stream;
+    char* next = stream->_IO_read_ptr;
+    char* end = stream->_IO_read_end;
+    auto* line_end = next < end ? static_cast<char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next))) : nullptr;
+    if (line_end) {
+      stream->_IO_read_ptr = line_end + 1;
+      return make_heap_string(next, static_cast<std::int32_t>(line_end - next));
+    }
+  }
+#endif
   Clear(&line_buffer);
   // cleared once: the inner read only ever sets it, and the loop stops when it does
   error_code = 0;

@@ -80,19 +80,23 @@ Heap_block* block_of(const String_object* object) {
   return reinterpret_cast<Heap_block*>(reinterpret_cast<char*>(const_cast<String_object*>(object)) -
                                        offsetof(Heap_block, object));
 }
+
+[[gnu::noinline]] Heap_block* new_block(std::size_t size) {
+  std::size_t capacity = reuse_blocks && size < 240 ? 240 : size;  // most lines fit the first block
+  auto* block = static_cast<Heap_block*>(checked_resize(nullptr, sizeof(Heap_block) + capacity + scan_padding));
+  block->capacity = capacity;
+  return block;
+}
 }  // namespace
 
 String make_heap_string(const char* bytes, std::int32_t n) {
   if (n <= 1) return make_string(bytes, n);
   auto size = static_cast<std::size_t>(n);
   Heap_block* block = spare_block;
-  if (block && block->capacity >= size) {
+  if (block && block->capacity >= size) [[likely]]
     spare_block = nullptr;
-  } else {
-    std::size_t capacity = reuse_blocks && size < 240 ? 240 : size;  // most lines fit the first block
-    block = static_cast<Heap_block*>(checked_resize(nullptr, sizeof(Heap_block) + capacity + scan_padding));
-    block->capacity = capacity;
-  }
+  else
+    block = new_block(size);
   char* copy = reinterpret_cast<char*>(block + 1);
   std::memcpy(copy, bytes, size);
   std::memset(copy + size, 0, scan_padding);
