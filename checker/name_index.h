@@ -74,9 +74,7 @@ class Text_table {
 
   template <bool Padded>
   [[gnu::always_inline]] Text_entry* lookup(const char* p, std::size_t n) {
-    if (used_ * 2 >= size_) [[unlikely]]
-      grow();
-    std::size_t mask = size_ - 1;
+    std::size_t mask = size_ - 1;  // fill keeps the table at most half full, so a slot is free
     if (n <= short_size) [[likely]] {
       Short_key k = short_key<Padded>(p, n);
       auto tag = static_cast<std::uint32_t>(mix(k.lo, k.hi ^ n) >> 32);
@@ -109,7 +107,7 @@ class Text_table {
     e->id = nullptr;
     s.tag = tag;
     s.entry = e;
-    ++used_;
+    if (++used_ * 2 >= size_) grow();
     return e;
   }
 
@@ -152,13 +150,14 @@ class Text_table {
     return w;
   }
 
-  // At most half full, so that a lookup seldom probes more than one slot. The slots come
+  // At most half full, so that a lookup seldom probes more than one slot; made at the first
+  // use of the table, so that a run that reads no name makes none. The slots come
   // zeroed (empty) from calloc, which takes large blocks from the system already zeroed;
   // like every text, the table lives until the process ends.
   [[gnu::noinline]] void grow() {
     Slot* old = slots_;
     std::size_t old_size = size_;
-    size_ = old_size == 0 ? 1024 : old_size * 2;
+    size_ = old == first_ ? 1024 : old_size * 2;
     slots_ = static_cast<Slot*>(std::calloc(size_, sizeof(Slot)));
     if (!slots_) out_of_memory();
     if (size_ > std::size_t{1} << 31) out_of_memory();  // the tag numbers the slots
@@ -172,13 +171,14 @@ class Text_table {
       while (slots_[i].entry) i = (i + 1) & mask;
       slots_[i] = s;
     }
-    std::free(old);
+    if (old != first_) std::free(old);
   }
 
-  Slot* slots_ = nullptr;
-  std::size_t size_ = 0;
+  Slot first_[2] = {};  // the table before its first entry: no allocation for a run without names
+  Slot* slots_ = first_;
+  std::size_t size_ = 2;
   std::size_t used_ = 0;
-  int shift_ = 32;
+  int shift_ = 31;
 };
 
 // the lexer's texts; ids.cpp holds it
