@@ -82,7 +82,7 @@ Expr parse_expr();
 
 // "(" expression ")": no node of its own, the inner expression stands for itself
 template <bool Tree>
-Expr read_group() {
+[[gnu::noinline]] Expr read_group() {
   Nesting_guard guard;
   read_sym();
   Expr e = parse_expr<Tree>();
@@ -93,7 +93,7 @@ Expr read_group() {
 
 // "[" expression "]" or "{" expression "}"
 template <bool Tree>
-Expr read_enclosed(Expr_kind kind, int closing, String message) {
+[[gnu::noinline]] Expr read_enclosed(Expr_kind kind, int closing, String message) {
   Nesting_guard guard;
   Expr e = new_expr<Tree>(kind);
   read_sym();
@@ -124,8 +124,9 @@ Expr read_literal() {
 }
 
 // factor = identifier | string [ ".." string ] | "(" expression ")" | "[" expression "]" | "{" expression "}" ;
+// Inline in the term: a factor is read once per symbol, the enclosed ones out of line.
 template <bool Tree>
-Expr parse_factor() {
+[[gnu::always_inline]] inline Expr parse_factor() {
   switch (sym) {
   case sym_lparen: return read_group<Tree>();
   case sym_lbracket: return read_enclosed<Tree>(option, sym_rbracket, "expected `]'"_s);
