@@ -329,7 +329,7 @@ void read_careful(unsigned char c) {
       col = column < INT_MAX ? static_cast<int>(column) : INT_MAX;
     }
     std::int32_t n = line_length;
-    if (i < n) {
+    if (c != '\n') {  // the padding's line feed stands at the line's end, and no other
       if (c != '#') break;
       if (comment_hook) [[unlikely]] {
         land(i);

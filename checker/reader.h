@@ -70,7 +70,7 @@ namespace reader_detail {
 // length); col is the caller's to keep.
 inline void land(std::int32_t to) {
   line_pos = to + 1;
-  ch_code = to < line_length ? line_text.byte(to) : '\n';
+  ch_code = line_text.byte(to);  // the line's padding begins with a line feed
 }
 }  // namespace reader_detail
 

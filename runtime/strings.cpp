@@ -33,10 +33,11 @@ String fill_one_byte(unsigned char b) {
   if (!one_byte_table) one_byte_table = static_cast<String*>(checked_alloc(256 * sizeof(String)));
   String& entry = one_byte_table[b];
   if (entry.is_nil()) {
-    // made with room for the padding, which the arena's zeroed memory fills
+    // made with room for the padding, whose zeros the zeroed memory gives
     auto* object = static_cast<String_object*>(checked_alloc(sizeof(String_object) + 1 + scan_padding));
     char* bytes = reinterpret_cast<char*>(object + 1);
     bytes[0] = static_cast<char>(b);
+    bytes[1] = '\n';
     *object = {0, 1, bytes};
     entry = String(object);
   }
@@ -99,7 +100,7 @@ String make_heap_string(const char* bytes, std::int32_t n) {
     block = new_block(size);
   char* copy = reinterpret_cast<char*>(block + 1);
   std::memcpy(copy, bytes, size);
-  std::memset(copy + size, 0, scan_padding);
+  std::memcpy(copy + size, padding_bytes, scan_padding);
   block->object.kind = 0;
   block->object.length = n;
   block->object.bytes = copy;
