@@ -67,9 +67,9 @@ String intern(std::string_view bytes) {
   return sym_entry->text();
 }
 
-// the same for a slice of the line, which its padding follows
-[[gnu::always_inline]] inline String intern_line(std::int32_t from, std::int32_t to) {
-  sym_entry = texts.intern_padded(line_text.bytes() + from, static_cast<std::size_t>(to - from));
+// the same for a slice of the line's bytes p, which its padding follows
+[[gnu::always_inline]] inline String intern_line(const char* p, std::int32_t from, std::int32_t to) {
+  sym_entry = texts.intern_padded(p + from, static_cast<std::size_t>(to - from));
   return sym_entry->text();
 }
 
@@ -328,19 +328,18 @@ void read_careful(unsigned char c) {
       } while (blank_width[c]);
       col = column < INT_MAX ? static_cast<int>(column) : INT_MAX;
     }
-    std::int32_t n = line_length;
     if (c != '\n') {  // the padding's line feed stands at the line's end, and no other
       if (c != '#') break;
       if (comment_hook) [[unlikely]] {
         land(i);
-        comment_hook({line_no, col, i}, n);
+        comment_hook({line_no, col, i}, line_length);
       }
       // the column on the line end goes unseen: the line end sets it to 1
     }
-    // the line end, as read_ch passes it
+    // the line end, as read_ch passes it; nothing is kept across the calls
     line_no += line_no < INT_MAX;
     col = 1;
-    line_pos = n + 1;
+    line_pos = line_length + 1;
     next_line_or_end();
   }
   sym_pos = {line_no, col, i};
@@ -370,7 +369,7 @@ void read_careful(unsigned char c) {
   }
   col += end - i;
   land(end);
-  sym_text = intern_line(i, end);
+  sym_text = intern_line(p, i, end);
 }
 }  // namespace
 
