@@ -340,7 +340,7 @@ void read_careful(unsigned char c) {
     line_no += line_no < INT_MAX;
     col = 1;
     line_pos = line_length + 1;
-    next_line_or_end();
+    next_line();
   }
   sym_pos = {line_no, col, i};
   std::uint8_t action = first_action[c];

@@ -29,6 +29,10 @@ void next_line_or_end() {
     ++line_pos;
     return;
   }
+  next_line();
+}
+
+void next_line() {
   error_code = 0;
   String done = line_text;  // nothing else refers to a line: symbols copy what they take
   line_text = ReadLine(true, src_file);

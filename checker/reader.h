@@ -35,6 +35,7 @@ namespace reader_detail {
 extern std::int32_t line_pos;  // next index to deliver; length + 1 once the line end is out
 extern std::int32_t line_length;  // of line_text, 0 for NIL
 void next_line_or_end();       // the step past a line end, the end of the file included
+void next_line();              // the same when ch is the line end of a line
 }  // namespace reader_detail
 
 // ch as an unsigned byte value, -1 at end of file
