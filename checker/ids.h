@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "checker/name_index.h"
 #include "runtime/arrays.h"
 #include "runtime/records.h"
 #include "runtime/strings.h"
@@ -26,6 +25,12 @@ Id add_id(String name, bool is_definition);
 
 // The names and literals of the grammar, each text made once: the lexer's symbol texts. A
 // name's entry holds its identifier, so that add_id on an entry needs no second lookup.
+struct Text_entry {
+  String_object object;  // the text; its bytes follow the entry
+  Id id;                 // null until add_id
+
+  String text() const { return String(&object); }
+};
 Text_entry* intern_text(std::string_view bytes);
 Id add_id(Text_entry* name, bool is_definition);
 // add_id(name, false): inline, since most references are to a name already entered and

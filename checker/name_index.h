@@ -11,19 +11,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "checker/ids.h"
 #include "runtime/failure.h"
 #include "runtime/memory.h"
 #include "runtime/strings.h"
-
-struct Id_record;
-
-// The string object of an interned text, with its identifier (null until add_id) beside it.
-struct Text_entry {
-  String_object object;
-  Id_record* id;
-
-  String text() const { return String(&object); }
-};
 
 class Text_table {
  public:
@@ -181,5 +172,5 @@ class Text_table {
   int shift_ = 31;
 };
 
-// the lexer's texts; ids.cpp holds it
+// the lexer's texts, for the checker's own files; ids.cpp holds it
 extern Text_table texts;
