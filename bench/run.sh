@@ -104,6 +104,9 @@ grammar() {
   printf '%s\n' "$file"
 }
 
+# the median of the numbers on standard input
+median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.6f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
 # measure CMD...: runs CMD $runs times with stdout to /dev/null and sets med_s (median
 # wall seconds) and peak_kb (highest peak RSS), or fail when a run did not succeed.
 measure() {
@@ -205,7 +208,7 @@ say '  peak RSS at the largest size <= 2x file (plain check, --report), <= 4x (s
 say '  s/MB at largest size within 1.3x of smallest; start-up within 1.3x of /bin/true\n\n'
 
 header size
-declare -A spmb report_mbs
+declare -A spmb
 for i in "${!files[@]}"; do
   f=${files[$i]}
   n=$(echo "$sizes" | awk -v i="$i" '{ print $(i + 1) }')
@@ -220,9 +223,6 @@ for i in "${!files[@]}"; do
     row "$(mb_of "$(bytes_of "$f")") MB" "$(label_of "$c")" "$f" "$wc_s" "$rss_cap"
     if [ -z "$fail" ]; then
       spmb["$i $c"]=$(awk -v s="$med_s" -v b="$(bytes_of "$f")" 'BEGIN { printf "%.9f", s / (b / 1048576) }')
-      if [ "$c" = "--report" ]; then
-        report_mbs[$n]=$(awk -v b="$(bytes_of "$f")" -v s="$med_s" 'BEGIN { printf "%.3f", (s > 0) ? b / 1048576 / s : 0 }')
-      fi
     fi
   done
 done
@@ -272,12 +272,27 @@ else
     wc_time "$g"
     measure "$ebnf" -start "$start" "$g"
     row "$(mb_of "$(bytes_of "$g")") MB" "ebnflint -start $start" "$g" "$wc_s" -
-    if [ -z "$fail" ] && [ -n "${report_mbs[$n]:-}" ]; then
-      go_mbs=$(awk -v b="$(bytes_of "$g")" -v s="$med_s" 'BEGIN { printf "%.3f", (s > 0) ? b / 1048576 / s : 0 }')
-      x=$(awk -v a="${report_mbs[$n]}" -v b="$go_mbs" 'BEGIN { printf "%.1f", (b > 0) ? a / b : 0 }')
+    if [ -z "$fail" ]; then
+      # the two in turn, run by run, so that both meet the same load on a shared machine
+      note "timing synlint --report and ebnflint in turn"
+      s_times=() g_times=()
+      for ((k = 0; k < runs; k++)); do
+        t0=$(now)
+        "$bin" --report "$f" >/dev/null 2>&1 || true
+        t1=$(now)
+        "$ebnf" -start "$start" "$g" >/dev/null 2>&1 || true
+        t2=$(now)
+        s_times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')")
+        g_times+=("$(awk -v a="$t1" -v b="$t2" 'BEGIN { printf "%.6f", b - a }')")
+      done
+      s_mbs=$(awk -v b="$(bytes_of "$f")" -v s="$(printf '%s\n' "${s_times[@]}" | median)" \
+        'BEGIN { printf "%.1f", (s > 0) ? b / 1048576 / s : 0 }')
+      go_mbs=$(awk -v b="$(bytes_of "$g")" -v s="$(printf '%s\n' "${g_times[@]}" | median)" \
+        'BEGIN { printf "%.1f", (s > 0) ? b / 1048576 / s : 0 }')
+      x=$(awk -v a="$s_mbs" -v b="$go_mbs" 'BEGIN { printf "%.1f", (b > 0) ? a / b : 0 }')
       verdict=""
       if [ "$n" -ge 10 ]; then verdict=$(within 10 "$x"); fi
-      say '  %s MB: synlint --report %s MB/s, ebnflint %s MB/s: %sx %s\n' "$n" "${report_mbs[$n]}" "$go_mbs" "$x" "$verdict"
+      say '  %s MB, in turn: synlint --report %s MB/s, ebnflint %s MB/s: %sx %s\n' "$n" "$s_mbs" "$go_mbs" "$x" "$verdict"
     fi
   done
 fi
@@ -341,7 +356,6 @@ say '   html-literals: literals full of & and <; nesting: every rule 1000 levels
 
 # Start-up: what a run on a small grammar costs beyond starting a process. synlint and
 # /bin/true run in turn, pair by pair, so that both see the same load.
-median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.6f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 startup() {
   local name=$1 k t0 t1 t2 a=() b=()
   shift
