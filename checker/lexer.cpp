@@ -21,6 +21,7 @@ String sym_text;
 Src_pos sym_pos;
 std::int32_t sym_end = 0;
 Text_entry* sym_entry = nullptr;
+bool keep_literal_texts = true;
 void (*sym_hook)() = nullptr;
 void (*comment_hook)(Src_pos start, std::int32_t end) = nullptr;
 
@@ -31,6 +32,7 @@ bool warned_dot_terminator = false;
 bool angle_id_style = false;  // also the once-only flag of the "<SOME ID>" warning
 
 std::string scratch;  // a text that is not a plain slice of the line is gathered here
+String_object literal_view;  // sym_text of a plain literal when literal texts are not kept
 
 // The byte classes, one table lookup each. The name classes are those of the matcher's
 // patterns "[a-zA-Z_]", "[a-zA-Z0-9_]" and "[\\-a-zA-Z0-9_ ]"; a test holds the table to
@@ -359,6 +361,14 @@ void read_careful(unsigned char c) {
     end = plain_literal_end(p, i, line_length);
     if (end < 0) return land(i), read_careful(c);
     sym = sym_string;
+    if (!keep_literal_texts) {  // seen once, then dropped: a view of the line will do
+      col += end - i;
+      land(end);
+      literal_view = {0, end - i, p + i};
+      sym_text = String(&literal_view);
+      sym_entry = nullptr;
+      return;
+    }
   } else if (action == act_dot && p[i + 1] == '.') {  // the padding stands after a line's last byte
     col += 2;
     land(i + 2);

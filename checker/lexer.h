@@ -30,6 +30,10 @@ extern std::int32_t sym_end;
 // character): for a name, the parser enters it through add_id without a second lookup.
 struct Text_entry;
 extern Text_entry* sym_entry;
+// Whether the text of a plain literal outlives its symbol (true unless set otherwise). When
+// nothing keeps it, sym_text views the line instead: the same bytes, valid until the next
+// symbol, with no lookup and no copy.
+extern bool keep_literal_texts;
 
 // Observers for the companions, null for synlint. sym_hook sees every symbol once read_sym
 // has delivered it; comment_hook every comment, from its "#" to the end of its line.

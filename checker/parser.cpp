@@ -214,6 +214,7 @@ Decl read_decl() {
 
 // grammar = { rule } ;
 void read_decls(String name) {
+  keep_literal_texts = building() || sym_hook;  // only the tree and the companions keep them
   open_source(name);
   read_sym();
   std::int32_t count = 0;
