@@ -34,9 +34,9 @@ void next_line_or_end() {
 
 void next_line() {
   error_code = 0;
-  String done = line_text;  // nothing else refers to a line: symbols copy what they take
-  line_text = ReadLine(true, src_file);
+  String done = line_text;  // nothing else refers to a line: symbols copy what they keep
   ReleaseLine(done);
+  line_text = ReadLineInPlace(true, src_file);
   if (error_code != 0) fatal_report(at(read_next_line), error_message);
   line_length = line_text.length();
   if (line_text.is_nil())

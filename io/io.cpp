@@ -148,8 +148,9 @@ void Open(bool trap, File& file, String path, String mode) {
     return;
   }
   // fewer, larger system reads; the stream, like every file, lives until the process ends
+  // (and scan_padding bytes more, so that a line viewed in place may be scanned past its end)
   constexpr std::size_t stream_buffer = std::size_t{1} << 16;
-  std::setvbuf(stream, static_cast<char*>(checked_alloc(stream_buffer)), _IOFBF, stream_buffer);
+  std::setvbuf(stream, static_cast<char*>(checked_alloc(stream_buffer + scan_padding)), _IOFBF, stream_buffer);
   f->unbuffered = false;
   f->stream = stream;
 }
@@ -276,4 +277,28 @@ String ReadLine(bool trap, File file) {
 #endif
 }
 
-void ReleaseLine(String line) { free_heap_string(line); }
+namespace {
+String_object line_view;  // the line ReadLineInPlace gives when it stands whole in the buffer
+}  // namespace
+
+String ReadLineInPlace(bool trap, File file) {
+#if defined(__GLIBC__)
+  if (file && (file->access & access_read) && file->fd != -1 && !file->unbuffered) {
+    std::FILE* stream = file->stream;
+    char* next = stream->_IO_read_ptr;
+    char* end = stream->_IO_read_end;
+    auto* line_end = next < end ? static_cast<char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next))) : nullptr;
+    if (line_end && line_end - next > 1) {  // the shorter ones are the shared strings
+      error_code = 0;
+      stream->_IO_read_ptr = line_end + 1;
+      line_view = {0, static_cast<std::int32_t>(line_end - next), next};
+      return String(&line_view);
+    }
+  }
+#endif
+  return ReadLine(trap, file);
+}
+
+void ReleaseLine(String line) {
+  if (line.object() != &line_view) free_heap_string(line);
+}
