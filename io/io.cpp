@@ -288,10 +288,12 @@ String ReadLineInPlace(bool trap, File file) {
     char* next = stream->_IO_read_ptr;
     char* end = stream->_IO_read_end;
     auto* line_end = next < end ? static_cast<char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next))) : nullptr;
-    if (line_end && line_end - next > 1) {  // the shorter ones are the shared strings
+    if (line_end) {
       error_code = 0;
       stream->_IO_read_ptr = line_end + 1;
-      line_view = {0, static_cast<std::int32_t>(line_end - next), next};
+      auto n = static_cast<std::int32_t>(line_end - next);
+      if (n <= 1) return make_string(next, n);  // the shared strings, as ReadLine gives them
+      line_view = {0, n, next};
       return String(&line_view);
     }
   }
