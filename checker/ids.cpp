@@ -13,6 +13,7 @@ Array<Id> ids = nullptr;
 Text_table texts;
 
 Text_entry* intern_text(std::string_view bytes) { return texts.intern(bytes); }
+void release_text_index() { texts.release(); }
 
 void reset_ids() {
   ids = nullptr;

@@ -32,6 +32,9 @@ struct Text_entry {
   String text() const { return String(&object); }
 };
 Text_entry* intern_text(std::string_view bytes);
+// Gives back the index of the texts once the parse is over, before the sort and the prints
+// take their memory; a name entered after it would get a second identifier.
+void release_text_index();
 Id add_id(Text_entry* name, bool is_definition);
 // add_id(name, false): inline, since most references are to a name already entered and
 // only count a use

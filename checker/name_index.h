@@ -26,6 +26,17 @@ class Text_table {
   // name and literal of the grammar.
   [[gnu::always_inline]] Text_entry* intern_padded(const char* p, std::size_t n) { return lookup<true>(p, n); }
 
+  // Gives the slots back, entries and texts staying: for a run that enters no more names,
+  // since one entered again afterwards would get an entry of its own.
+  void release() {
+    if (slots_ != first_) std::free(slots_);
+    first_[0] = first_[1] = Slot{};
+    slots_ = first_;
+    size_ = 2;
+    used_ = 0;
+    shift_ = 31;
+  }
+
   // every entry's identifier back to none
   void forget_ids() {
     for (std::size_t k = 0; k < size_; ++k)
