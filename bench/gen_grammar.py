@@ -11,12 +11,15 @@ seed), so the same command writes the same bytes on every run.
   gen_grammar.py --shape nesting SIZE OUT         every rule nested --depth levels deep
   gen_grammar.py --shape refs-line OUT            one line of --refs references
   gen_grammar.py --shape long-ident OUT           one name of --ident-length bytes
+  gen_grammar.py --no-comments SIZE OUT           the mixed grammar without comment lines
+  gen_grammar.py --to-go IN OUT                   IN's rules in Go's EBNF notation (ebnflint)
 
 SIZE takes a K, M or G suffix (powers of 1024): 1M is 1048576 bytes.
 """
 
 import argparse
 import random
+import re
 import sys
 
 MAX_NESTING = 1000  # synlint stops with a FATAL one level deeper
@@ -162,8 +165,9 @@ class MixedGrammar:
     MAX_DEPTH = 4
     WINDOW = 48  # referenced names not yet defined, kept small so the tail is short
 
-    def __init__(self, rng, out, target, html):
+    def __init__(self, rng, out, target, html, comments=True):
         self.rng, self.out, self.target, self.html = rng, out, target, html
+        self.comments = comments
         self.names = Names(rng)
         self.rule_names = [None, self.names.make()]  # index = rule number
         self.next_new = 2  # number of the next name no reference has introduced
@@ -308,11 +312,15 @@ class MixedGrammar:
             lines += wrap(toks, f"{name} =", indent, width)
         if rng.random() < 0.05:
             lines[-1] += "  " + comment_line(rng, rng.randint(10, 40))
+        if not self.comments:
+            lines = [line for line in lines if not line.startswith("#")]
+            lines[-1] = lines[-1].split("  #")[0]
         return "\n".join(lines) + "\n"
 
     def generate(self):
         out, rng = self.out, self.rng
-        out.write(f"# synlint benchmark grammar: {self.target} bytes, generated, do not edit\n\n")
+        if self.comments:
+            out.write(f"# synlint benchmark grammar: {self.target} bytes, generated, do not edit\n\n")
         total_rule_bytes = 0
         while True:
             pending = self.next_new - self.current - 1
@@ -329,7 +337,10 @@ class MixedGrammar:
             if self.finishing and self.current + 1 >= self.next_new:
                 break
             self.current += 1
-        pad_with_comments(rng, out, self.target)
+        if self.comments:
+            pad_with_comments(rng, out, self.target)
+        else:
+            pad_with_blanks(out, self.target)
 
 
 def pad_with_comments(rng, out, target):
@@ -343,6 +354,12 @@ def pad_with_comments(rng, out, target):
             text = comment_line(rng, n)[: n - 1] + "\n"
         out.write(text)
         left -= len(text)
+
+
+def pad_with_blanks(out, target):
+    """Fills up to the exact target with empty lines, for the grammar without comments."""
+    if target > out.size:
+        out.write("\n" * (target - out.size))
 
 
 # -- worst-case shapes ------------------------------------------------------
@@ -439,10 +456,62 @@ def gen_nesting(rng, out, target, depth):
     pad_with_comments(rng, out, target)
 
 
+# -- the same rules in Go's notation ----------------------------------------
+
+GO_TOKEN = re.compile(r'"(?:[^"\\\n]|\\.)*"|#[^\n]*|[A-Za-z_][A-Za-z0-9_]*|\.\.|;')
+HIGH_ESCAPE = re.compile(r"\\x([89A-Fa-f][0-9A-Fa-f])")
+
+
+def to_go(src, dst):
+    """Writes src's rules as Go's ebnf package reads them: "." ends a rule, "…" joins a
+    range, "//" starts a comment. Every name gets an upper-case first letter ("X" before
+    one that has none), since Go takes lower-case names for lexical productions, which may
+    refer to no other kind. Escapes \\x80 and up become \\u0080 and up: a range must join
+    two characters, and a lone byte is none in UTF-8. Prints the start rule's new name."""
+    names = {}
+    start = []
+
+    def name_of(n):
+        go = names.get(n)
+        if go is None:
+            go = n if n[0].isupper() else "X" + n
+            names[n] = go
+            if not start:
+                start.append(go)
+        return go
+
+    def convert(m):
+        t = m.group(0)
+        c = t[0]
+        if c == '"':
+            return HIGH_ESCAPE.sub(lambda h: "\\u00" + h.group(1), t)
+        if c == "#":
+            return "//" + t[1:]
+        if c == ";":
+            return "."
+        if t == "..":
+            return "\u2026"
+        return name_of(t)
+
+    with open(src, encoding="utf-8", errors="surrogateescape") as f:
+        text = f.read()
+    out = GO_TOKEN.sub(convert, text)
+    if len(set(names.values())) != len(names):
+        sys.exit("to-go: two names meet once prefixed")
+    with open(dst, "w", encoding="utf-8", errors="surrogateescape") as f:
+        f.write(out)
+    print(start[0] if start else "")
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--to-go":
+        to_go(sys.argv[2], sys.argv[3])
+        return 0
+
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--shape", choices=("mixed", "refs-line", "long-ident", "html-literals", "nesting"),
                     default="mixed")
+    ap.add_argument("--no-comments", action="store_true", help="no comment lines (mixed)")
     ap.add_argument("--seed", type=int, default=20240601)
     ap.add_argument("--refs", type=int, default=10_000_000, help="references on the line (refs-line)")
     ap.add_argument("--ident-length", type=parse_size, default=20 << 20, help="name length (long-ident)")
@@ -458,6 +527,8 @@ def main():
         ap.error(f"--shape {args.shape} takes no size (see --refs and --ident-length)")
     if not 1 <= args.depth <= MAX_NESTING:
         ap.error(f"--depth must be 1..{MAX_NESTING}")
+    if args.no_comments and args.shape != "mixed":
+        ap.error("--no-comments is for the mixed grammar")
     if args.refs < 1:
         ap.error("--refs must be positive")
 
@@ -465,7 +536,7 @@ def main():
     out = Writer(args.out)
     try:
         if args.shape == "mixed":
-            MixedGrammar(rng, out, args.size, html=False).generate()
+            MixedGrammar(rng, out, args.size, html=False, comments=not args.no_comments).generate()
         elif args.shape == "html-literals":
             MixedGrammar(rng, out, args.size, html=True).generate()
         elif args.shape == "nesting":

@@ -1,6 +1,6 @@
-// The identifier table. An index from name to entry sits beside the array, so entering a
-// name costs one hash lookup instead of a scan of every earlier name; the array keeps the
-// order of first appearance that the report follows.
+// The identifier table. A name's entry in the table of texts points at its identifier, so
+// entering a name the lexer has read costs no lookup of its own; the array keeps the order
+// of first appearance that the report follows.
 #include "checker/ids.h"
 
 #include "checker/diagnostics.h"
@@ -10,39 +10,39 @@
 
 Array<Id> ids = nullptr;
 
-namespace {
-Name_index<Id> id_index;  // keys view the entries' own names
-}  // namespace
+Text_table texts;
+
+Text_entry* intern_text(std::string_view bytes) { return texts.intern(bytes); }
+void release_text_index() { texts.release(); }
 
 void reset_ids() {
   ids = nullptr;
-  id_index.clear();
+  texts.forget_ids();
 }
 
-Id add_id(String name, bool is_definition) {
-  bool fresh;
-  Id& slot = id_index.slot(name.view(), fresh);
-  if (!fresh) {
-    Id id = slot;
+Id add_id(Text_entry* name, bool is_definition) {
+  if (Id id = name->id) {
     if (!is_definition) {
       id->uses += id->uses < INT32_MAX;
     } else if (!id->defined) {
       id->defined = true;
       id->line = line_no;
     } else {
-      fatal(concat("id `"_s, name, "' already defined in line "_s, int_to_string(id->line)));
+      fatal(concat("id `"_s, id->name, "' already defined in line "_s, int_to_string(id->line)));
     }
     return id;
   }
   Id id = new_record<Id_record>();
-  id->name = name;
+  id->name = name->text();
   id->defined = is_definition;
   id->line = is_definition ? line_no : 0;
   id->uses = is_definition ? 0 : 1;
-  slot = id;
+  name->id = id;
   array_append(&ids, id, at(add_id_put));
   return id;
 }
+
+Id add_id(String name, bool is_definition) { return add_id(intern_text(name.view()), is_definition); }
 
 void ids_report() {
   print_out("IDs report:\n"_s);

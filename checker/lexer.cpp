@@ -3,18 +3,25 @@
 #include "checker/lexer.h"
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "checker/diagnostics.h"
+#include "checker/ids.h"
 #include "checker/name_index.h"
 #include "checker/reader.h"
-#include "runtime/match.h"
 
 int sym = sym_eof;
 String sym_text;
 Src_pos sym_pos;
 std::int32_t sym_end = 0;
+Text_entry* sym_entry = nullptr;
+bool keep_literal_texts = true;
 void (*sym_hook)() = nullptr;
 void (*comment_hook)(Src_pos start, std::int32_t end) = nullptr;
 
@@ -25,24 +32,28 @@ bool warned_dot_terminator = false;
 bool angle_id_style = false;  // also the once-only flag of the "<SOME ID>" warning
 
 std::string scratch;  // a text that is not a plain slice of the line is gathered here
+String_object literal_view;  // sym_text of a plain literal when literal texts are not kept
 
-// The identifier classes stay defined by their patterns; each byte is classified once.
-// Two more bits let a run of blanks or of plain literal characters be passed in one step.
+// The byte classes, one table lookup each. The name classes are those of the matcher's
+// patterns "[a-zA-Z_]", "[a-zA-Z0-9_]" and "[\\-a-zA-Z0-9_ ]"; a test holds the table to
+// them, so that a start-up pays no 768 matches. Two more bits let a run of blanks or of
+// plain literal characters be passed in one step.
 enum : std::uint8_t { ident_start = 1, ident_char = 2, angle_char = 4, blank = 8, literal_plain = 16 };
-std::array<std::uint8_t, 256> classify_bytes() {  // not constexpr: match runs at start-up
+constexpr std::array<std::uint8_t, 256> classify_bytes() {
   std::array<std::uint8_t, 256> t{};
   for (int b = 0; b < 256; ++b) {
-    String c = one_byte_string(static_cast<unsigned char>(b));
+    bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+    bool digit = b >= '0' && b <= '9';
     auto& bits = t[static_cast<std::size_t>(b)];
-    if (match(c, "[a-zA-Z_]"_s)) bits |= ident_start;
-    if (match(c, "[a-zA-Z0-9_]"_s)) bits |= ident_char;
-    if (match(c, "[\\-a-zA-Z0-9_ ]"_s)) bits |= angle_char;
+    if (letter || b == '_') bits |= ident_start;
+    if (letter || digit || b == '_') bits |= ident_char;
+    if (letter || digit || b == '_' || b == '-' || b == ' ') bits |= angle_char;
     if (b == ' ' || b == '\t' || b == '\r') bits |= blank;  // "\n" is the line end, not in the line
     if (b >= ' ' && b != 127 && b != '"' && b != '\\') bits |= literal_plain;
   }
   return t;
 }
-const std::array<std::uint8_t, 256> char_class = classify_bytes();
+constexpr std::array<std::uint8_t, 256> char_class = classify_bytes();
 
 // the first index from from on in the current line whose byte is not of class cls
 std::int32_t scan_class(std::int32_t from, std::uint8_t cls) {
@@ -53,16 +64,15 @@ std::int32_t scan_class(std::int32_t from, std::uint8_t cls) {
 }
 
 // Texts already made, by their bytes: a name or literal written again costs no allocation.
-Name_index<String> texts;
-
 String intern(std::string_view bytes) {
-  bool fresh;
-  String& slot = texts.slot(bytes, fresh);
-  if (fresh) {
-    slot = make_string(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    texts.keep_key(slot.view());  // the bytes looked up may be the scratch buffer
-  }
-  return slot;
+  sym_entry = texts.intern(bytes);
+  return sym_entry->text();
+}
+
+// the same for a slice of the line's bytes p, which its padding follows
+[[gnu::always_inline]] inline String intern_line(const char* p, std::int32_t from, std::int32_t to) {
+  sym_entry = texts.intern_padded(p + from, static_cast<std::size_t>(to - from));
+  return sym_entry->text();
 }
 
 bool in_class(std::uint8_t cls) { return ch_byte() >= 0 && (char_class[static_cast<std::size_t>(ch_byte())] & cls); }
@@ -151,6 +161,7 @@ void read_control_char() {
   // the symbol's text names the byte, so a later print shows a valid literal
   const char text[] = {'"', '\\', 'x', hex_digits[b >> 4], hex_digits[b & 15], '"'};
   sym_text = make_string(text, sizeof text);
+  sym_entry = nullptr;
   read_ch();
   sym = sym_string;
 }
@@ -170,56 +181,108 @@ void read_unexpected() {
   sym = sym_string;
 }
 
-void single(int s) {
-  read_ch();
-  sym = s;
-}
 }  // namespace
 
 namespace {
-void read_symbol();
-}  // namespace
-
-void read_sym() {
-  read_symbol();
-  sym_end = ch_index();
-  if (sym_hook) [[unlikely]] sym_hook();
+// The index of the first byte from j on that is not a name character: the line's zero
+// padding stops the scan at its end, sixteen bytes at a time where the machine allows.
+std::int32_t name_end(const char* p, std::int32_t j) {
+#if defined(__SSE2__)
+  // [a-zA-Z0-9_] by signed compares on shifted bytes; a byte from 128 up is none of them
+  const __m128i case_bit = _mm_set1_epi8(0x20), to_a = _mm_set1_epi8(static_cast<char>(128 - 'a')),
+                letters = _mm_set1_epi8(static_cast<char>(-128 + 26)),
+                to_0 = _mm_set1_epi8(static_cast<char>(128 - '0')), digits = _mm_set1_epi8(static_cast<char>(-128 + 10)),
+                underscore = _mm_set1_epi8('_');
+  for (;; j += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+    __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, case_bit), to_a), letters);
+    __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, to_0), digits);
+    __m128i in = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, underscore));
+    auto stop = ~static_cast<unsigned>(_mm_movemask_epi8(in)) & 0xFFFFu;
+    if (stop) return j + __builtin_ctz(stop);
+  }
+#else
+  while (char_class[static_cast<unsigned char>(p[j])] & ident_char) ++j;
+  return j;
+#endif
 }
 
-namespace {
-void read_symbol() {
-  for (;;) {  // blanks and comments; a comment runs to the end of its line
-    int c = ch_byte();
-    if (c == '#') {
-      if (comment_hook) [[unlikely]] comment_hook({line_no, col, ch_index()}, line_text.length());
-      skip_to(line_text.length());  // ch is on the line end, skipped as a blank next
-    } else if (c == '\n') {
-      read_ch();
-    } else if (c >= 0 && (char_class[static_cast<std::size_t>(c)] & blank)) {
-      skip_to(scan_class(ch_index(), blank));
-    } else {
+// The index of the first byte from j on that is not a space, the same way.
+std::int32_t space_run_end(const char* p, std::int32_t j) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' ');
+  for (;; j += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+    auto stop = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & 0xFFFFu;
+    if (stop) return j + __builtin_ctz(stop);
+  }
+#else
+  while (p[j] == ' ') ++j;
+  return j;
+#endif
+}
+
+bool is_hex_digit(unsigned char b) { return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'f'); }
+
+// The end of a literal from its opening quote at from when it is plain: closed on its line,
+// not empty, with valid escapes only, so that it needs no diagnostic; else -1, and the
+// careful reader takes it.
+std::int32_t plain_literal_end(const char* p, std::int32_t from, std::int32_t n) {
+  std::int32_t j = from + 1;
+  for (;;) {
+    while (char_class[static_cast<unsigned char>(p[j])] & literal_plain) ++j;  // the padding stops it
+    if (j >= n) return -1;
+    if (p[j] == '"') return j - from > 1 ? j + 1 : -1;
+    if (p[j] != '\\' || j + 1 >= n) return -1;
+    switch (p[j + 1]) {
+    case '"': case '\\': case 'a': case 'b': case 'n': case 'r': case 't':
+      j += 2;
       break;
+    case 'x':
+      if (j + 3 >= n || !is_hex_digit(static_cast<unsigned char>(p[j + 2])) ||
+          !is_hex_digit(static_cast<unsigned char>(p[j + 3])))
+        return -1;
+      j += 4;
+      break;
+    default: return -1;
     }
   }
-  sym_pos = {line_no, col, ch_index()};
-  int c = ch_byte();
-  if (c == -1) {
-    sym = sym_eof;
-    return;
-  }
-  if (char_class[static_cast<std::size_t>(c)] & ident_start) return read_word();
+}
+
+// What the first byte of a symbol asks for: most symbols are read straight from the line.
+enum : std::uint8_t { act_careful = 0, act_name, act_literal, act_dot, act_single };
+constexpr std::array<std::uint8_t, 256> first_actions() {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    if (char_class[static_cast<std::size_t>(b)] & ident_start) t[static_cast<std::size_t>(b)] = act_name;
+  t['"'] = act_literal;
+  t['.'] = act_dot;
+  const std::pair<char, int> singles[] = {{'=', sym_equal},    {'|', sym_bar},      {'{', sym_lbrace},
+                                          {'}', sym_rbrace},   {'[', sym_lbracket}, {']', sym_rbracket},
+                                          {'(', sym_lparen},   {')', sym_rparen},   {';', sym_semicolon}};
+  for (auto [c, symbol] : singles) t[static_cast<unsigned char>(c)] = static_cast<std::uint8_t>(act_single + symbol);
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> first_action = first_actions();
+
+// The columns a blank takes; 0 for every other byte, the line's padding included.
+constexpr std::array<std::uint8_t, 256> blank_widths() {
+  std::array<std::uint8_t, 256> t{};
+  t[' '] = 1;
+  t['\r'] = 1;
+  t['\t'] = 8;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> blank_width = blank_widths();
+static_assert(blank_widths()['\t'] == 8, "a tab is tab_size columns");
+
+// A symbol that needs care: the foreign habits, which warn, and everything that may end in a
+// diagnostic, read a character at a time from ch on its first character.
+void read_careful(unsigned char c) {
+  if (char_class[c] & ident_start) return read_word();  // in the <SOME ID> style
   switch (c) {
   case '<': return read_angle_ident();
-  case '=': return single(sym_equal);
   case ':': return read_def_symbol();
-  case '|': return single(sym_bar);
-  case '{': return single(sym_lbrace);
-  case '}': return single(sym_rbrace);
-  case '[': return single(sym_lbracket);
-  case ']': return single(sym_rbracket);
-  case '(': return single(sym_lparen);
-  case ')': return single(sym_rparen);
-  case ';': return single(sym_semicolon);
   case '"':
     sym_text = read_lit_string();
     sym = sym_string;
@@ -230,7 +293,101 @@ void read_symbol() {
     return read_unexpected();
   }
 }
+
+// The symbols that need no diagnostic are read straight from the line, with the position
+// in locals: names, plain literals, "..", and the one-character symbols. Each path sets the
+// reader's state before its only call (the text's lookup), so that nothing needs keeping
+// across a call.
+[[gnu::always_inline]] inline void read_symbol() {
+  using namespace reader_detail;
+  const char* p;
+  std::int32_t i;
+  unsigned char c;
+  for (;;) {  // blanks and comments; a comment runs to the end of its line
+    if (ch_code < 0) [[unlikely]] {
+      sym_pos = {line_no, col, ch_index()};
+      sym = sym_eof;
+      return;
+    }
+    p = line_text.object()->bytes;
+    i = line_pos - 1;
+    c = static_cast<unsigned char>(p[i]);
+    if (c == ' ' && !blank_width[static_cast<unsigned char>(p[i + 1])]) [[likely]] {  // one blank
+      ++col;
+      c = static_cast<unsigned char>(p[++i]);
+    } else if (blank_width[c]) {
+      std::int64_t column = col;  // a tab stops short of overflow: the column saturates
+      do {
+        if (c == ' ') {
+          std::int32_t j = space_run_end(p, i + 1);
+          column += j - i;
+          i = j;
+        } else {
+          column += blank_width[c];
+          ++i;
+        }
+        c = static_cast<unsigned char>(p[i]);
+      } while (blank_width[c]);
+      col = column < INT_MAX ? static_cast<int>(column) : INT_MAX;
+    }
+    if (c != '\n') {  // the padding's line feed stands at the line's end, and no other
+      if (c != '#') break;
+      if (comment_hook) [[unlikely]] {
+        land(i);
+        comment_hook({line_no, col, i}, line_length);
+      }
+      // the column on the line end goes unseen: the line end sets it to 1
+    }
+    // the line end, as read_ch passes it; nothing is kept across the calls
+    line_no += line_no < INT_MAX;
+    col = 1;
+    line_pos = line_length + 1;
+    next_line();
+  }
+  sym_pos = {line_no, col, i};
+  std::uint8_t action = first_action[c];
+  std::int32_t end;
+  if (action == act_name) [[likely]] {
+    if (angle_id_style) [[unlikely]]
+      return land(i), read_word();
+    end = name_end(p, i + 1);
+    sym = sym_ident;
+  } else if (action >= act_single) {
+    ++col;
+    land(i + 1);
+    sym = action - act_single;
+    return;
+  } else if (action == act_literal) {
+    end = plain_literal_end(p, i, line_length);
+    if (end < 0) return land(i), read_careful(c);
+    sym = sym_string;
+    if (!keep_literal_texts) {  // seen once, then dropped: a view of the line will do
+      col += end - i;
+      land(end);
+      literal_view = {0, end - i, p + i};
+      sym_text = String(&literal_view);
+      sym_entry = nullptr;
+      return;
+    }
+  } else if (action == act_dot && p[i + 1] == '.') {  // the padding stands after a line's last byte
+    col += 2;
+    land(i + 2);
+    sym = sym_range;
+    return;
+  } else {
+    return land(i), read_careful(c);
+  }
+  col += end - i;
+  land(end);
+  sym_text = intern_line(p, i, end);
+}
 }  // namespace
+
+void read_sym() {
+  read_symbol();
+  sym_end = ch_index();
+  if (sym_hook) [[unlikely]] sym_hook();
+}
 
 // string = '"' { char | escape } '"' ; escapes are checked, never decoded, so the text is
 // the slice of the line from the opening quote
@@ -275,6 +432,10 @@ String read_lit_string() {
     skip_plain_to(scan_class(ch_index(), literal_plain));  // bytes 128..255 included
   }
 }
+
+bool is_name_start(unsigned char b) { return char_class[b] & ident_start; }
+bool is_name_char(unsigned char b) { return char_class[b] & ident_char; }
+bool is_angle_char(unsigned char b) { return char_class[b] & angle_char; }
 
 int hex(String c) {
   int b = c.is_nil() ? -1 : c.byte(0);

@@ -26,6 +26,14 @@ extern String sym_text;
 // lines. For sym_eof, the end of the file.
 extern Src_pos sym_pos;
 extern std::int32_t sym_end;
+// The table entry of sym_text for a name or a literal (null for the text of a control
+// character): for a name, the parser enters it through add_id without a second lookup.
+struct Text_entry;
+extern Text_entry* sym_entry;
+// Whether the text of a plain literal outlives its symbol (true unless set otherwise). When
+// nothing keeps it, sym_text views the line instead: the same bytes, valid until the next
+// symbol, with no lookup and no copy.
+extern bool keep_literal_texts;
 
 // Observers for the companions, null for synlint. sym_hook sees every symbol once read_sym
 // has delivered it; comment_hook every comment, from its "#" to the end of its line.
@@ -33,6 +41,11 @@ extern void (*sym_hook)();
 extern void (*comment_hook)(Src_pos start, std::int32_t end);
 
 void read_sym();
+// The classes of name characters, as the matcher's patterns "[a-zA-Z_]", "[a-zA-Z0-9_]"
+// and "[\\-a-zA-Z0-9_ ]" (names written <SOME ID>) define them.
+bool is_name_start(unsigned char b);
+bool is_name_char(unsigned char b);
+bool is_angle_char(unsigned char b);
 String read_lit_string();
 int hex(String c);
 void warn_def_symbol(String form);

@@ -12,8 +12,10 @@ int synlint_main() {
   process_command_line();
   reset_ids();
   decls = nullptr;
+  build_tree = opt_sort || opt_print_text || opt_print_html;  // nothing else reads the tree
   read_decls(file_name);
   if (opt_report) ids_report();
+  release_text_index();  // no name is entered after the parse
   if (opt_sort) sort_decls(decls);
   if (opt_print_text) print_as_text(decls);
   if (opt_print_html) print_as_html(decls);

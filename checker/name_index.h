@@ -1,82 +1,132 @@
-// An open-addressing hash index from a name's bytes to a value, for the lookups that run
-// once per identifier of the grammar. Keys view bytes that live until the process ends.
+// The table of texts the lexer has taken from the grammar: every name and literal once, by
+// its bytes. A name's entry also holds its identifier, so that the lexer's lookup, which
+// makes sym_text, is the only hash lookup a name costs; add_id reads the entry.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-template <class T>
-class Name_index {
+#include "checker/ids.h"
+#include "runtime/failure.h"
+#include "runtime/memory.h"
+#include "runtime/strings.h"
+
+class Text_table {
  public:
-  // The value slot for key, and whether it was just made (then it holds T{} and must be
-  // filled before the next call).
-  T& slot(std::string_view key, bool& fresh) {
-    if ((used_ + 1) * 4 > slots_.size() * 3) grow();
-    std::uint32_t h = hash(key);
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-      Slot& s = slots_[i];
-      if (!s.occupied) {
-        s.occupied = true;
-        s.hash = h;
-        s.key = key;
-        ++used_;
-        last_fresh_ = i;
-        fresh = true;
-        return s.value;
-      }
-      if (s.hash == h && s.key.size() == key.size() && same_bytes(s.key.data(), key.data(), key.size())) {
-        fresh = false;
-        return s.value;
-      }
-    }
+  // The entry for these bytes, made on the first request. The bytes looked up need not
+  // last: a new entry holds a copy right after itself.
+  Text_entry* intern(std::string_view key) { return lookup<false>(key.data(), key.size()); }
+  // The same for bytes followed by at least sixteen readable ones (a line's, with its
+  // padding): a short key is then read in one load. Inline: the lexer asks once for every
+  // name and literal of the grammar.
+  [[gnu::always_inline]] Text_entry* intern_padded(const char* p, std::size_t n) { return lookup<true>(p, n); }
+
+  // Gives the slots back, entries and texts staying: for a run that enters no more names,
+  // since one entered again afterwards would get an entry of its own.
+  void release() {
+    if (slots_ != first_) std::free(slots_);
+    first_[0] = first_[1] = Slot{};
+    slots_ = first_;
+    size_ = 2;
+    used_ = 0;
+    shift_ = 31;
   }
 
-  // Re-points the key of the slot just made at bytes equal to it that last longer.
-  void keep_key(std::string_view key) { slots_[last_fresh_].key = key; }
-
-  void clear() {
-    slots_.clear();
-    used_ = 0;
+  // every entry's identifier back to none
+  void forget_ids() {
+    for (std::size_t k = 0; k < size_; ++k)
+      if (slots_[k].entry) slots_[k].entry->id = nullptr;
   }
 
  private:
   struct Slot {
-    std::string_view key;
-    std::uint32_t hash = 0;
-    bool occupied = false;
-    T value{};
+    // The high half of the hash: its top bits are the slot's number, so that growing needs
+    // no hash again, and most mismatches cost no visit to the entry.
+    std::uint32_t tag = 0;
+    Text_entry* entry = nullptr;
   };
 
-  // Eight bytes a step, mixed by multiplication; fixed-size loads only (overlapping at the
-  // end), since names are short and a variable-size copy would cost more than the hash.
-  static std::uint32_t hash(std::string_view key) {
-    const char* p = key.data();
-    std::size_t n = key.size();
-    std::uint64_t h = 0x9E3779B97F4A7C15u ^ n;
-    std::uint64_t w = 0;
-    if (n >= 8) {
-      for (; n > 8; p += 8, n -= 8) {
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * 0xBF58476D1CE4E5B9u;
-        h ^= h >> 31;
-      }
-      std::memcpy(&w, p + n - 8, 8);
-    } else if (n >= 4) {
-      std::uint32_t first, last;
-      std::memcpy(&first, p, 4);
-      std::memcpy(&last, p + n - 4, 4);
-      w = (std::uint64_t{first} << 32) | last;
-    } else if (n > 0) {
-      auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-      w = byte(0) << 16 | byte(n >> 1) << 8 | byte(n - 1);
+  // A key of sixteen bytes or less as two words, zero past its end; an entry keeps its
+  // short text the same way, so that two loads compare it.
+  struct Short_key {
+    std::uint64_t lo, hi;
+  };
+  static constexpr std::size_t short_size = 16;
+
+  template <bool Padded>
+  [[gnu::always_inline]] static Short_key short_key(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    if constexpr (Padded) {
+      const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      v = _mm_and_si128(v, _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), index));
+      return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)),
+              static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)))};
     }
-    h = (h ^ w) * 0x94D049BB133111EBu;
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9u;
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
+#endif
+    char bytes[short_size] = {};
+    if (n > 0) std::memcpy(bytes, p, n);
+    return {load8(bytes), load8(bytes + 8)};
+  }
+
+  template <bool Padded>
+  [[gnu::always_inline]] Text_entry* lookup(const char* p, std::size_t n) {
+    std::size_t mask = size_ - 1;  // fill keeps the table at most half full, so a slot is free
+    if (n <= short_size) [[likely]] {
+      Short_key k = short_key<Padded>(p, n);
+      auto tag = static_cast<std::uint32_t>(mix(k.lo, k.hi ^ n) >> 32);
+      for (std::size_t i = tag >> shift_;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (!s.entry) [[unlikely]]
+          return fill(s, tag, p, n);
+        const char* b = s.entry->object.bytes;
+        if (s.tag == tag && static_cast<std::size_t>(s.entry->object.length) == n && load8(b) == k.lo &&
+            load8(b + 8) == k.hi) [[likely]]
+          return s.entry;
+      }
+    }
+    auto tag = static_cast<std::uint32_t>(long_hash(p, n) >> 32);
+    for (std::size_t i = tag >> shift_;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (!s.entry) return fill(s, tag, p, n);
+      if (s.tag == tag && static_cast<std::size_t>(s.entry->object.length) == n &&
+          same_bytes(s.entry->object.bytes, p, n))
+        return s.entry;
+    }
+  }
+
+  // a short text's bytes are followed by zeros up to sixteen, from the zeroed allocation
+  [[gnu::noinline]] Text_entry* fill(Slot& s, std::uint32_t tag, const char* p, std::size_t n) {
+    auto* e = static_cast<Text_entry*>(checked_alloc(sizeof(Text_entry) + (n < short_size ? short_size : n)));
+    char* bytes = reinterpret_cast<char*>(e + 1);
+    if (n > 0) std::memcpy(bytes, p, n);
+    e->object = {0, static_cast<std::int32_t>(n), bytes};
+    e->id = nullptr;
+    s.tag = tag;
+    s.entry = e;
+    if (++used_ * 2 >= size_) grow();
+    return e;
+  }
+
+  // Two words multiplied into 128 bits and folded: a strong mix in a few instructions.
+  static std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+    __extension__ using Wide = unsigned __int128;
+    Wide m = static_cast<Wide>(a ^ 0xA0761D6478BD642Fu) * (b ^ 0xE7037ED1A0B428DBu);
+    return static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
+  }
+
+  // Sixteen bytes a step for a key longer than that, with fixed-size loads only
+  // (overlapping at the end).
+  static std::uint64_t long_hash(const char* p, std::size_t n) {
+    const char* end = p + n;
+    std::uint64_t seed = n;
+    for (; end - p > 16; p += 16) seed = mix(load8(p) ^ seed, load8(p + 8));
+    return mix(load8(end - 16) ^ seed, load8(end - 8) ^ 0x8EBC6AF09C88C6E3u);
   }
 
   // fixed-size loads again, overlapping at the end: a call of memcmp costs more than a short name
@@ -102,19 +152,36 @@ class Name_index {
     return w;
   }
 
-  void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
-    std::size_t mask = slots_.size() - 1;
-    for (Slot& s : old) {
-      if (!s.occupied) continue;
-      std::size_t i = s.hash & mask;
-      while (slots_[i].occupied) i = (i + 1) & mask;
+  // At most half full, so that a lookup seldom probes more than one slot; made at the first
+  // use of the table, so that a run that reads no name makes none. The slots come
+  // zeroed (empty) from calloc, which takes large blocks from the system already zeroed;
+  // like every text, the table lives until the process ends.
+  [[gnu::noinline]] void grow() {
+    Slot* old = slots_;
+    std::size_t old_size = size_;
+    size_ = old == first_ ? 1024 : old_size * 2;
+    slots_ = static_cast<Slot*>(std::calloc(size_, sizeof(Slot)));
+    if (!slots_) out_of_memory();
+    if (size_ > std::size_t{1} << 31) out_of_memory();  // the tag numbers the slots
+    shift_ = 32;
+    for (std::size_t s = size_; s > 1; s >>= 1) --shift_;
+    std::size_t mask = size_ - 1;
+    for (std::size_t k = 0; k < old_size; ++k) {
+      const Slot& s = old[k];
+      if (!s.entry) continue;
+      std::size_t i = s.tag >> shift_;
+      while (slots_[i].entry) i = (i + 1) & mask;
       slots_[i] = s;
     }
+    if (old != first_) std::free(old);
   }
 
-  std::vector<Slot> slots_;
+  Slot first_[2] = {};  // the table before its first entry: no allocation for a run without names
+  Slot* slots_ = first_;
+  std::size_t size_ = 2;
   std::size_t used_ = 0;
-  std::size_t last_fresh_ = 0;
+  int shift_ = 31;
 };
+
+// the lexer's texts, for the checker's own files; ids.cpp holds it
+extern Text_table texts;

@@ -11,6 +11,7 @@
 
 Array<Decl> decls = nullptr;
 bool record_positions = false;
+bool build_tree = true;
 
 namespace {
 int open_constructs = 0;
@@ -29,82 +30,113 @@ struct Nesting_guard {  // each open "(", "[" or "{" costs C++ frames; no input 
 // its items off the top once it is complete, so its array is made at its final size.
 std::vector<Expr> pending;
 
+// What the parse returns for every node and rule when it builds no tree. The node is never
+// written; the rule holds the rule being read, until the next one.
+Expr_record placeholder_expr;
+Decl_record placeholder_decl;
+
+bool building() { return build_tree || record_positions; }
+
+// The parse is one set of functions made twice: with Tree false, for a run that reads no
+// tree, every step that makes or fills a node is left out at compile time.
+
 // The node, with room for its position when the companions ask for one.
+template <bool Tree>
 Expr make_node(Expr_kind kind, const Src_pos& pos) {
-  if (record_positions) [[unlikely]] {
-    Positioned_expr* p = new_record<Positioned_expr>();
-    p->kind = kind;
-    p->pos = pos;
-    return p;
+  if constexpr (!Tree) {
+    return &placeholder_expr;
+  } else {
+    if (record_positions) [[unlikely]] {
+      Positioned_expr* p = new_record<Positioned_expr>();
+      p->kind = kind;
+      p->pos = pos;
+      return p;
+    }
+    Expr e = new_record<Expr_record>();
+    e->kind = kind;
+    return e;
   }
-  Expr e = new_record<Expr_record>();
-  e->kind = kind;
-  return e;
 }
 
+template <bool Tree>
 void set_end(Expr e) {
-  if (record_positions) [[unlikely]] static_cast<Positioned_expr*>(e)->end = sym_end;
+  if constexpr (Tree)
+    if (record_positions) [[unlikely]] static_cast<Positioned_expr*>(e)->end = sym_end;
 }
 
 Expr new_list(Expr_kind kind, std::size_t first, const Src_pos& pos) {
-  Expr e = make_node(kind, pos);
+  Expr e = make_node<true>(kind, pos);
   e->set_items(array_of(pending.data() + first, static_cast<std::int32_t>(pending.size() - first)));
   pending.resize(first);
   return e;
 }
 
 // a leaf or enclosed construct, at the current symbol
-Expr new_expr(Expr_kind kind) { return make_node(kind, sym_pos); }
+template <bool Tree>
+Expr new_expr(Expr_kind kind) {
+  return make_node<Tree>(kind, sym_pos);
+}
+
+template <bool Tree>
+Expr parse_expr();
 
 // "(" expression ")": no node of its own, the inner expression stands for itself
-Expr read_group() {
+template <bool Tree>
+[[gnu::noinline]] Expr read_group() {
   Nesting_guard guard;
   read_sym();
-  Expr e = read_expr();
+  Expr e = parse_expr<Tree>();
   if (sym != sym_rparen) fatal("expected `)'"_s);
   read_sym();
   return e;
 }
 
 // "[" expression "]" or "{" expression "}"
-Expr read_enclosed(Expr_kind kind, int closing, String message) {
+template <bool Tree>
+[[gnu::noinline]] Expr read_enclosed(Expr_kind kind, int closing, String message) {
   Nesting_guard guard;
-  Expr e = new_expr(kind);
+  Expr e = new_expr<Tree>(kind);
   read_sym();
-  e->set_sub(read_expr());
+  Expr sub = parse_expr<Tree>();
+  if constexpr (Tree) e->set_sub(sub);
   if (sym != closing) fatal(message);
   read_sym();
   return e;
 }
 
 // string [ ".." string ]
+template <bool Tree>
 Expr read_literal() {
-  Expr e = new_expr(literal);
-  e->set_text(sym_text);
-  set_end(e);
+  Expr e = new_expr<Tree>(literal);
+  if constexpr (Tree) e->set_text(sym_text);
+  set_end<Tree>(e);
   read_sym();
   if (sym == sym_range) {
     read_sym();
     if (sym != sym_string) fatal("expected string after range separator"_s);
-    e->set_text(concat(e->text(), ".."_s, sym_text));
-    if (!record_positions || sym_pos.line == positioned(e).pos.line) set_end(e);
+    if constexpr (Tree) {
+      e->set_text(concat(e->text(), ".."_s, sym_text));
+      if (!record_positions || sym_pos.line == positioned(e).pos.line) set_end<Tree>(e);
+    }
     read_sym();
   }
   return e;
 }
-}  // namespace
 
 // factor = identifier | string [ ".." string ] | "(" expression ")" | "[" expression "]" | "{" expression "}" ;
-Expr read_factor() {
+// Inline in the term: a factor is read once per symbol, the enclosed ones out of line.
+template <bool Tree>
+[[gnu::always_inline]] inline Expr parse_factor() {
   switch (sym) {
-  case sym_lparen: return read_group();
-  case sym_lbracket: return read_enclosed(option, sym_rbracket, "expected `]'"_s);
-  case sym_lbrace: return read_enclosed(repeat, sym_rbrace, "expected `}'"_s);
-  case sym_string: return read_literal();
+  case sym_lparen: return read_group<Tree>();
+  case sym_lbracket: return read_enclosed<Tree>(option, sym_rbracket, "expected `]'"_s);
+  case sym_lbrace: return read_enclosed<Tree>(repeat, sym_rbrace, "expected `}'"_s);
+  case sym_string: return read_literal<Tree>();
   case sym_ident: {
-    Expr e = new_expr(ref);
-    e->set_id(add_id(sym_text, false));  // before read_sym: the line recorded is the identifier's own
-    set_end(e);
+    Expr e = new_expr<Tree>(ref);
+    Id id = add_use(sym_entry);  // before read_sym: the line recorded is the identifier's own
+    if constexpr (Tree) e->set_id(id);
+    set_end<Tree>(e);
     read_sym();
     return e;
   }
@@ -113,41 +145,62 @@ Expr read_factor() {
 }
 
 // term = factor { factor } ;
-Expr read_termin() {
+template <bool Tree>
+Expr parse_termin() {
   Src_pos start = sym_pos;
-  Expr f = read_factor();
+  Expr f = parse_factor<Tree>();
   if (!f) fatal("expected factor"_s);
-  Expr g = read_factor();
+  Expr g = parse_factor<Tree>();
   if (!g) return f;  // one factor is the factor itself
-  std::size_t first = pending.size();
-  pending.push_back(f);
-  pending.push_back(g);
-  while (Expr h = read_factor()) pending.push_back(h);
-  return new_list(sequence, first, start);
+  if constexpr (!Tree) {
+    while (parse_factor<Tree>()) {
+    }
+    return &placeholder_expr;
+  } else {
+    std::size_t first = pending.size();
+    pending.push_back(f);
+    pending.push_back(g);
+    while (Expr h = parse_factor<Tree>()) pending.push_back(h);
+    return new_list(sequence, first, start);
+  }
 }
 
 // expression = term { "|" term } ;
-Expr read_expr() {
+template <bool Tree>
+Expr parse_expr() {
   Src_pos start = sym_pos;
-  Expr t = read_termin();
+  Expr t = parse_termin<Tree>();
   if (sym != sym_bar) return t;  // one term is the term itself
-  std::size_t first = pending.size();
-  pending.push_back(t);
-  while (sym == sym_bar) {
-    read_sym();
-    Expr u = read_termin();  // before the push: the term's own items go on and off the top
-    pending.push_back(u);
+  if constexpr (!Tree) {
+    while (sym == sym_bar) {
+      read_sym();
+      parse_termin<Tree>();
+    }
+    return &placeholder_expr;
+  } else {
+    std::size_t first = pending.size();
+    pending.push_back(t);
+    while (sym == sym_bar) {
+      read_sym();
+      Expr u = parse_termin<Tree>();  // before the push: the term's own items go on and off the top
+      pending.push_back(u);
+    }
+    return new_list(choice, first, start);
   }
-  return new_list(choice, first, start);
 }
+}  // namespace
+
+Expr read_factor() { return building() ? parse_factor<true>() : parse_factor<false>(); }
+Expr read_termin() { return building() ? parse_termin<true>() : parse_termin<false>(); }
+Expr read_expr() { return building() ? parse_expr<true>() : parse_expr<false>(); }
 
 // rule = identifier "=" expression ";" ;
 Decl read_decl() {
   if (sym != sym_ident) fatal("expected rule name"_s);
   Positioned_decl* p = record_positions ? new_record<Positioned_decl>() : nullptr;
-  Decl d = p ? p : new_record<Decl_record>();
+  Decl d = p ? p : build_tree ? new_record<Decl_record>() : &placeholder_decl;
   if (p) p->name = sym_pos, p->name_end = sym_end;
-  d->id = add_id(sym_text, true);  // a second definition ends the run here
+  d->id = add_id(sym_entry, true);  // a second definition ends the run here
   read_sym();
   if (sym != sym_equal) fatal("expected `='"_s);
   if (p) p->define = sym_pos;
@@ -161,6 +214,7 @@ Decl read_decl() {
 
 // grammar = { rule } ;
 void read_decls(String name) {
+  keep_literal_texts = building() || sym_hook;  // only the tree and the companions keep them
   open_source(name);
   read_sym();
   std::int32_t count = 0;
@@ -168,6 +222,6 @@ void read_decls(String name) {
     Decl d = read_decl();
     ++count;
     d->id->index = count;
-    array_append(&decls, d, at(decls_put));
+    if (building()) array_append(&decls, d, at(decls_put));
   }
 }

@@ -67,6 +67,10 @@ inline const Positioned_expr& positioned(Expr e) { return *static_cast<const Pos
 inline const Positioned_decl& positioned(Decl d) { return *static_cast<const Positioned_decl*>(d); }
 
 extern Array<Decl> decls;
+// Whether read_decls makes the tree (true unless set otherwise, and always with
+// record_positions). Without it the rules are checked, their identifiers entered and
+// numbered, and decls stays NIL: for a run that neither sorts nor prints.
+extern bool build_tree;
 
 inline constexpr int max_nesting = 1000;
 

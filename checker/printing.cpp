@@ -4,8 +4,10 @@
 #include "checker/printing.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "checker/diagnostics.h"
 #include "checker/options.h"
@@ -130,8 +132,27 @@ void sort_decls(Array<Decl> list) {
   if (n == 0) return;
   if (n > 1) {
     array_get(list, n - 1, at(sort_get));  // the storage below is checked once, not per comparison
-    std::sort(list->storage, list->storage + n,
-              [](Decl a, Decl b) { return compare(a->id->name, b->id->name) < 0; });
+    // Each rule is sorted with the first eight bytes of its name as a number, zero past the
+    // end: when two of these differ, they order the names as compare does, and the sort
+    // stays in one array instead of visiting three records per comparison.
+    struct Keyed {
+      std::uint64_t prefix;
+      Decl decl;
+    };
+    std::vector<Keyed> keyed(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+      Decl d = list->storage[i];
+      String name = d->id->name;
+      std::uint64_t prefix = 0;
+      for (std::int32_t k = 0; k < 8; ++k)
+        prefix = prefix << 8 | (k < name.length() ? name.byte(k) : 0u);
+      keyed[static_cast<std::size_t>(i)] = {prefix, d};
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      return compare(a.decl->id->name, b.decl->id->name) < 0;
+    });
+    for (std::int32_t i = 0; i < n; ++i) list->storage[i] = keyed[static_cast<std::size_t>(i)].decl;
   }
   for (std::int32_t i = 0; i < n; ++i) array_get(list, i, at(sort_get))->id->index = i + 1;
 }

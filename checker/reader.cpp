@@ -7,7 +7,6 @@
 #include "checker/sites.h"
 #include "io/io.h"
 
-String ch;
 int line_no = 1, col = 1;
 String line_text;
 
@@ -20,31 +19,30 @@ std::int32_t line_pos = 0;
 int ch_code = -1;
 std::int32_t line_length = 0;
 
-void set_ch(String c) {
-  ch = c;
-  ch_code = c.is_nil() ? -1 : c.byte(0);
-}
-
 void next_line_or_end() {
   if (line_text.is_nil()) {
-    set_ch(NIL);
+    ch_code = -1;
     return;
   }
   if (line_pos == line_text.length()) {
-    set_ch("\n"_s);
+    ch_code = '\n';
     ++line_pos;
     return;
   }
+  next_line();
+}
+
+void next_line() {
   error_code = 0;
-  String done = line_text;  // nothing else refers to a line: symbols copy what they take
-  line_text = ReadLine(true, src_file);
+  String done = line_text;  // nothing else refers to a line: symbols copy what they keep
   ReleaseLine(done);
+  line_text = ReadLineInPlace(true, src_file);
   if (error_code != 0) fatal_report(at(read_next_line), error_message);
   line_length = line_text.length();
   if (line_text.is_nil())
-    set_ch(NIL);
+    ch_code = -1;
   else
-    set_ch(line_text.length() == 0 ? "\n"_s : one_byte_string(line_text.byte(0)));
+    ch_code = line_text.length() == 0 ? '\n' : line_text.byte(0);
   line_pos = 1;
   if (opt_print_source && !line_text.is_nil()) print_source_line();
 }
@@ -60,26 +58,15 @@ void open_source(String name) {
   line_text = ReadLine(true, src_file);
   if (error_code != 0) fatal_report(at(read_first_line), error_message);
   reader_detail::line_length = line_text.length();
-  reader_detail::set_ch(NIL);
+  reader_detail::ch_code = -1;
   if (opt_print_source) print_source_line();
   read_ch();
 }
 
-namespace {
-void land_at(std::int32_t to) {
-  using namespace reader_detail;
-  line_pos = to + 1;
-  if (to < line_length)
-    set_ch(one_byte_string(line_text.byte(to)));
-  else
-    set_ch("\n"_s);
-}
-}  // namespace
-
 void skip_to(std::int32_t to) {
   for (std::int32_t i = ch_index(); i < to; ++i)
     col = line_text.byte(i) != '\t' ? col + 1 : col <= INT_MAX - tab_size ? col + tab_size : INT_MAX;
-  land_at(to);
+  reader_detail::land(to);
 }
 
 void print_source_line() {

@@ -9,7 +9,21 @@
 #include "checker/options.h"  // tab_size
 #include "runtime/strings.h"
 
-extern String ch;         // current character; "\n" at each line end, NIL at end of file
+namespace reader_detail {
+extern int ch_code;  // the byte of ch, -1 for NIL
+}  // namespace reader_detail
+
+// The current character as a one-character string: "\n" at each line end, NIL at end of
+// file. Only its byte is kept; the string is the shared one-byte value, made on request, so
+// that moving on costs no string.
+struct Current_char {
+  operator String() const {
+    return reader_detail::ch_code < 0 ? NIL : one_byte_string(static_cast<unsigned char>(reader_detail::ch_code));
+  }
+  unsigned char byte(std::int32_t) const { return static_cast<unsigned char>(reader_detail::ch_code); }
+};
+inline constexpr Current_char ch{};
+
 extern int line_no, col;  // position of ch, both from 1
 extern String line_text;  // current line without its line end; NIL after the last line
 
@@ -19,9 +33,9 @@ void print_source_line();
 
 namespace reader_detail {
 extern std::int32_t line_pos;  // next index to deliver; length + 1 once the line end is out
-extern int ch_code;            // the byte of ch, -1 for NIL: ch without its indirection
 extern std::int32_t line_length;  // of line_text, 0 for NIL
 void next_line_or_end();       // the step past a line end, the end of the file included
+void next_line();              // the same when ch is the line end of a line
 }  // namespace reader_detail
 
 // ch as an unsigned byte value, -1 at end of file
@@ -39,7 +53,6 @@ inline void read_ch() {
   }
   if (line_pos < reader_detail::line_length) [[likely]] {
     ch_code = line_text.byte(line_pos++);
-    ch = one_byte_string(static_cast<unsigned char>(ch_code));
     return;
   }
   reader_detail::next_line_or_end();
@@ -53,18 +66,18 @@ inline std::int32_t ch_index() { return reader_detail::line_pos - 1; }
 // line's length): what read_ch would do that many times, without the per-byte steps.
 void skip_to(std::int32_t to);
 
+namespace reader_detail {
+// Makes the byte at index to of the current line ch (the line end when to is the line's
+// length); col is the caller's to keep.
+inline void land(std::int32_t to) {
+  line_pos = to + 1;
+  ch_code = line_text.byte(to);  // the line's padding begins with a line feed
+}
+}  // namespace reader_detail
+
 // The same when the caller knows that no tab stands before to: every byte is one column.
 // Inline: the lexer passes every word and literal this way.
 inline void skip_plain_to(std::int32_t to) {
-  using namespace reader_detail;
   col += to - ch_index();  // a line is shorter than INT_MAX
-  line_pos = to + 1;
-  if (to < line_length) {
-    ch_code = line_text.byte(to);
-    ch = one_byte_string(static_cast<unsigned char>(ch_code));
-  } else {
-    ch_code = '\n';
-    ch = "\n"_s;
-  }
+  reader_detail::land(to);
 }
-

@@ -23,14 +23,7 @@ void Clear(Buffer** b) {
   (*b)->size = 0;
 }
 
-void Append(Buffer* b, String s) {
-  std::int32_t n = s.length();
-  if (n == 0) return;
-  std::int64_t needed = std::int64_t{b->size} + n;
-  if (needed > b->capacity) buffer_grow(b, needed);
-  std::memcpy(b->bytes + b->size, s.bytes(), static_cast<std::size_t>(n));
-  b->size += n;
-}
+void Append(Buffer* b, String s) { append_bytes(b, s.bytes(), s.length()); }
 
 std::int32_t Size(const Buffer* b) { return b ? b->size : 0; }
 

@@ -1,10 +1,11 @@
 // The io library. Reads of a buffered file go through its stdio stream one call per
-// request; the line reader asks for one byte at a time and relies on the stream's
-// buffering for large system reads. The process is single-threaded, so the unlocked
+// request; the line reader takes what the stream has buffered a block at a time and
+// asks for one byte only to make the stream read on. The process is single-threaded, so the unlocked
 // stdio calls are safe.
 #include "io/io.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -147,8 +148,9 @@ void Open(bool trap, File& file, String path, String mode) {
     return;
   }
   // fewer, larger system reads; the stream, like every file, lives until the process ends
+  // (and scan_padding bytes more, so that a line viewed in place may be scanned past its end)
   constexpr std::size_t stream_buffer = std::size_t{1} << 16;
-  std::setvbuf(stream, static_cast<char*>(checked_alloc(stream_buffer)), _IOFBF, stream_buffer);
+  std::setvbuf(stream, static_cast<char*>(checked_alloc(stream_buffer + scan_padding)), _IOFBF, stream_buffer);
   f->unbuffered = false;
   f->stream = stream;
 }
@@ -201,6 +203,19 @@ String line_cut_short(bool trap) {
 
 String ReadLine(bool trap, File file) {
   if (!readable(trap, file, readline_nil)) return NIL;
+  error_code = 0;
+#if defined(__GLIBC__)
+  if (!file->unbuffered) {  // most lines: wholly in what the stream has read
+    std::FILE* stream = file->stream;
+    char* next = stream->_IO_read_ptr;
+    char* end = stream->_IO_read_end;
+    auto* line_end = next < end ? static_cast<char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next))) : nullptr;
+    if (line_end) {
+      stream->_IO_read_ptr = line_end + 1;
+      return make_heap_string(next, static_cast<std::int32_t>(line_end - next));
+    }
+  }
+#endif
   Clear(&line_buffer);
   // cleared once: the inner read only ever sets it, and the loop stops when it does
   error_code = 0;
@@ -212,10 +227,34 @@ String ReadLine(bool trap, File file) {
       append_byte(line_buffer, static_cast<char>(b.byte(0)));
     }
   }
+  std::FILE* stream = file->stream;
+#if defined(__GLIBC__)
+  // What stdio has already read is searched for the line end a block at a time; only an
+  // empty stream buffer takes the per-byte step, which refills it (or meets the end of the
+  // file or a failure) exactly as the byte-by-byte loop would.
+  Buffer* buffer = line_buffer;
+  for (;;) {
+    char* next = stream->_IO_read_ptr;
+    char* end = stream->_IO_read_end;
+    if (next < end) {
+      auto* line_end = static_cast<char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
+      char* stop = line_end ? line_end : end;
+      auto n = static_cast<std::int32_t>(stop - next);
+      stream->_IO_read_ptr = line_end ? line_end + 1 : end;
+      if (line_end && buffer->size == 0) return make_heap_string(next, n);  // the whole line at hand
+      append_bytes(buffer, next, n);
+      if (line_end) return line_string(buffer);
+    }
+    int c = read_byte(true, stream);
+    if (c < 0) [[unlikely]]
+      return line_cut_short(trap);
+    if (c == '\n') return line_string(buffer);
+    append_byte(buffer, static_cast<char>(c));
+  }
+#else
   // The per-byte step with the buffer's fields in locals: a store through the byte
   // pointer could otherwise alias them and force a reload on every byte.
   Buffer* buffer = line_buffer;
-  std::FILE* stream = file->stream;
   char* bytes = buffer->bytes;
   std::int32_t size = 0, capacity = buffer->capacity;
   for (;;) {
@@ -235,6 +274,33 @@ String ReadLine(bool trap, File file) {
   }
   buffer->size = size;
   return line_string(buffer);
+#endif
 }
 
-void ReleaseLine(String line) { free_heap_string(line); }
+namespace {
+String_object line_view;  // the line ReadLineInPlace gives when it stands whole in the buffer
+}  // namespace
+
+String ReadLineInPlace(bool trap, File file) {
+#if defined(__GLIBC__)
+  if (file && (file->access & access_read) && file->fd != -1 && !file->unbuffered) {
+    std::FILE* stream = file->stream;
+    char* next = stream->_IO_read_ptr;
+    char* end = stream->_IO_read_end;
+    auto* line_end = next < end ? static_cast<char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next))) : nullptr;
+    if (line_end) {
+      error_code = 0;
+      stream->_IO_read_ptr = line_end + 1;
+      auto n = static_cast<std::int32_t>(line_end - next);
+      if (n <= 1) return make_string(next, n);  // the shared strings, as ReadLine gives them
+      line_view = {0, n, next};
+      return String(&line_view);
+    }
+  }
+#endif
+  return ReadLine(trap, file);
+}
+
+void ReleaseLine(String line) {
+  if (line.object() != &line_view) free_heap_string(line);
+}

@@ -14,8 +14,14 @@ namespace {
 constexpr std::size_t chunk_size = std::size_t{64} << 20;
 constexpr std::size_t alignment = 8;
 
-char* chunk_next = nullptr;
-char* chunk_end = nullptr;
+// The first objects come from the program's own zeroed storage, which costs neither a
+// system call nor a page it does not touch: a small grammar needs no mapping at all, and
+// no huge page to be zeroed at start-up.
+constexpr std::size_t first_chunk_size = std::size_t{256} << 10;
+alignas(16) char first_chunk[first_chunk_size];
+
+char* chunk_next = first_chunk;
+char* chunk_end = first_chunk + first_chunk_size;
 char* latest = nullptr;  // the last block handed out, which may still grow in place
 
 std::size_t aligned(std::size_t n) { return (n + alignment - 1) & ~(alignment - 1); }

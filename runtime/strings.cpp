@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+
+#include <utility>
 
 #include "runtime/failure.h"
 #include "runtime/memory.h"
@@ -30,9 +33,13 @@ String fill_one_byte(unsigned char b) {
   if (!one_byte_table) one_byte_table = static_cast<String*>(checked_alloc(256 * sizeof(String)));
   String& entry = one_byte_table[b];
   if (entry.is_nil()) {
-    char* bytes;
-    entry = new_string(1, &bytes);
+    // made with room for the padding, whose zeros the zeroed memory gives
+    auto* object = static_cast<String_object*>(checked_alloc(sizeof(String_object) + 1 + scan_padding));
+    char* bytes = reinterpret_cast<char*>(object + 1);
     bytes[0] = static_cast<char>(b);
+    bytes[1] = '\n';
+    *object = {0, 1, bytes};
+    entry = String(object);
   }
   return entry;
 }
@@ -48,19 +55,63 @@ String make_string(const char* bytes, std::int32_t n) {
   return s;
 }
 
+namespace {
+// A heap string's block knows its capacity, so that a block given back can serve the next
+// line: the reader holds two lines at a time at most, and one spare block spares it a
+// malloc and a free per line. Sanitizer builds give every line an exact block of its own.
+struct Heap_block {
+  std::size_t capacity;  // bytes the text may take; the scan padding follows them
+  String_object object;
+};
+Heap_block* spare_block = nullptr;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool reuse_blocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool reuse_blocks = false;
+#else
+constexpr bool reuse_blocks = true;
+#endif
+#else
+constexpr bool reuse_blocks = true;
+#endif
+
+Heap_block* block_of(const String_object* object) {
+  return reinterpret_cast<Heap_block*>(reinterpret_cast<char*>(const_cast<String_object*>(object)) -
+                                       offsetof(Heap_block, object));
+}
+
+[[gnu::noinline]] Heap_block* new_block(std::size_t size) {
+  std::size_t capacity = reuse_blocks && size < 240 ? 240 : size;  // most lines fit the first block
+  auto* block = static_cast<Heap_block*>(checked_resize(nullptr, sizeof(Heap_block) + capacity + scan_padding));
+  block->capacity = capacity;
+  return block;
+}
+}  // namespace
+
 String make_heap_string(const char* bytes, std::int32_t n) {
   if (n <= 1) return make_string(bytes, n);
-  auto* object = static_cast<String_object*>(checked_resize(nullptr, sizeof(String_object) + static_cast<std::size_t>(n)));
-  char* copy = reinterpret_cast<char*>(object + 1);
-  std::memcpy(copy, bytes, static_cast<std::size_t>(n));
-  object->kind = 0;
-  object->length = n;
-  object->bytes = copy;
-  return String(object);
+  auto size = static_cast<std::size_t>(n);
+  Heap_block* block = spare_block;
+  if (block && block->capacity >= size) [[likely]]
+    spare_block = nullptr;
+  else
+    block = new_block(size);
+  char* copy = reinterpret_cast<char*>(block + 1);
+  std::memcpy(copy, bytes, size);
+  std::memcpy(copy + size, padding_bytes, scan_padding);
+  block->object.kind = 0;
+  block->object.length = n;
+  block->object.bytes = copy;
+  return String(&block->object);
 }
 
 void free_heap_string(String s) {
-  if (s.length() > 1) checked_resize(const_cast<String_object*>(s.object()), 0);
+  if (s.length() <= 1) return;
+  Heap_block* block = block_of(s.object());
+  if (reuse_blocks && (!spare_block || spare_block->capacity < block->capacity)) std::swap(block, spare_block);
+  if (block) checked_resize(block, 0);
 }
 
 String make_string_c(const char* text) {

@@ -40,7 +40,13 @@ class String {
 
 inline constexpr String NIL{};
 
-inline constexpr String_object empty_string_object{0, 0, ""};
+// Every line a file read gives is followed by this many bytes that belong to no value: a
+// line feed, where the line's end stands, and zeros. A scan may then run a word at a time,
+// or to the first byte outside a class, without testing for the end: the lines of two
+// bytes or more (make_heap_string), the empty string and the one-byte strings.
+inline constexpr std::int32_t scan_padding = 16;
+inline constexpr char padding_bytes[scan_padding] = {'\n'};
+inline constexpr String_object empty_string_object{0, 0, padding_bytes};
 inline constexpr String empty_string{&empty_string_object};
 
 // "text"_s: a constant string made at compile time; using one allocates nothing.
@@ -72,7 +78,7 @@ String make_string_c(const char* text);
 // make_string, with a result of two bytes or more in a heap block of its own, which
 // free_heap_string gives back once nothing refers to it any more: for the lines of a file,
 // each of which is done with when the next one is read. The shared strings of length 0
-// and 1 are never freed.
+// and 1 are never freed. The result is followed by the scan padding.
 String make_heap_string(const char* bytes, std::int32_t n);
 void free_heap_string(String s);
 String concat(std::initializer_list<String> parts);

@@ -259,27 +259,52 @@ const Line_case line_cases[] = {
     {long_then_short, {long_line, "ab"}},  // the shared buffer starts empty for each line
 };
 
+// ReadLineInPlace gives what ReadLine gives, each line followed by a line feed (its own in
+// the stream's buffer, or the padding's), when every line is given back before the next.
 TEST_F(Io, ReadLineSequences) {
   int n = 0;
   for (const Line_case& c : line_cases) {
     std::string p = write("f" + std::to_string(n++), c.content);
-    for (std::string_view mode : {"r", "rU"}) {
-      SCOPED_TRACE(testing::Message() << quote(str(c.content)).view() << " " << mode);
-      File f = open_ok(p, mode);
-      for (std::string_view expected : c.lines) {
-        error_code = 99;  // ReadLine leaves 0 behind when it succeeds
-        String line = ReadLine(true, f);
-        EXPECT_EQ(error_code, 0);
-        ASSERT_FALSE(line.is_nil());
-        EXPECT_EQ(line.view(), expected);
-        if (expected.empty()) {
-          EXPECT_TRUE(same(line, empty_string));
+    for (bool in_place : {false, true}) {
+      for (std::string_view mode : {"r", "rU"}) {
+        SCOPED_TRACE(testing::Message() << quote(str(c.content)).view() << " " << mode << (in_place ? " in place" : ""));
+        File f = open_ok(p, mode);
+        for (std::string_view expected : c.lines) {
+          error_code = 99;  // ReadLine leaves 0 behind when it succeeds
+          String line = in_place ? ReadLineInPlace(true, f) : ReadLine(true, f);
+          EXPECT_EQ(error_code, 0);
+          ASSERT_FALSE(line.is_nil());
+          EXPECT_EQ(line.view(), expected);
+          if (expected.empty()) {
+            EXPECT_TRUE(same(line, empty_string));
+          }
+          EXPECT_EQ(line.bytes()[line.length()], '\n');
+          if (in_place) ReleaseLine(line);
         }
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE((in_place ? ReadLineInPlace(true, f) : ReadLine(true, f)).is_nil());
+        EXPECT_EQ(error_code, 0);
       }
-      for (int i = 0; i < 3; ++i) EXPECT_TRUE(ReadLine(true, f).is_nil());
-      EXPECT_EQ(error_code, 0);
     }
   }
+}
+
+// Lines on both sides of the stream buffer's refills, in place or copied.
+TEST_F(Io, ReadLineInPlaceAcrossRefills) {
+  std::string content;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3000; ++i) {
+    lines.push_back(std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26)) + std::to_string(i));
+    content += lines.back() + "\n";
+  }
+  File f = open_ok(write("many", content), "r");
+  for (const std::string& expected : lines) {
+    String line = ReadLineInPlace(true, f);
+    ASSERT_EQ(line.view(), expected);
+    ASSERT_EQ(line.bytes()[line.length()], '\n');
+    ReleaseLine(line);
+  }
+  EXPECT_TRUE(ReadLineInPlace(true, f).is_nil());
+  EXPECT_EQ(error_code, 0);
 }
 
 TEST_F(Io, ReadingADirectoryFails) {
