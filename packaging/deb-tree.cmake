@@ -17,6 +17,11 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   if(IS_DIRECTORY "${tree}/share/zsh/site-functions")
     file(RENAME "${tree}/share/zsh/site-functions" "${tree}/share/zsh/vendor-completions")
   endif()
+  if(EXISTS "${tree}/bin/synlint")
+    file(MAKE_DIRECTORY "${tree}/share/lintian/overrides")
+    file(COPY_FILE "${CMAKE_CURRENT_LIST_DIR}/lintian-overrides"
+      "${tree}/share/lintian/overrides/${CPACK_PACKAGE_NAME}")
+  endif()
   # the date follows SOURCE_DATE_EPOCH when it is set
   string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
   set(doc "${tree}/share/doc/${CPACK_PACKAGE_NAME}")
