@@ -2,7 +2,7 @@
 # The README's two commands: installs what the build (try) or the test suite (test) needs
 # from Debian's or Ubuntu's packages, then builds into build/ and either runs synlint on an
 # example grammar or runs the whole suite. The package lists are scripts/deps/*.txt, one
-# package a line, `#' comments: build*.txt for building, test*.txt on top of them for the tests.
+# package a line, `#' comments (see missing-packages.sh): build*.txt for building, test*.txt on top of them for the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 shopt -s nullglob
@@ -14,11 +14,7 @@ case $what in
   *) echo "usage: bash scripts/setup.sh try|test" >&2; exit 2 ;;
 esac
 
-mapfile -t packages < <(sed -e 's/#.*//' "${lists[@]}" | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
-done
+mapfile -t missing < <(bash scripts/missing-packages.sh "${lists[@]}")
 if [ ${#missing[@]} -gt 0 ]; then
   if ! command -v apt-get > /dev/null; then
     echo "setup.sh: no apt-get here; install these packages by other means: ${missing[*]}" >&2
