@@ -527,7 +527,7 @@ void Server::dispatch(const json& m) {
   if (!method->is_string()) return respond_error(id, invalid_request, "method must be a string");
   if (m.contains("id") && !has_id) return respond_error(nullptr, invalid_request, "id must be a number or a string");
   const std::string& name = method->get_ref<const std::string&>();
-  json params = m.contains("params") ? m["params"] : json::object();
+  json params = m.contains("params") && !m["params"].is_null() ? m["params"] : json::object();
   bool structured = params.is_object() || params.is_array();
   if (!has_id) {
     if (!structured) return;
