@@ -1,5 +1,6 @@
--- Neovim's own LSP client against synlint-lsp: the diagnostics of examples/foreign.ebnf at
--- their places, a hover and a rename, read back through Neovim's API. Run by nvim_test.py.
+-- Neovim's own LSP client, configured as the README says, against synlint-lsp: the
+-- diagnostics of examples/foreign.ebnf at their places, a hover and a rename, read back
+-- through Neovim's API. Run by nvim_test.py.
 local server = assert(os.getenv('SYNLINT_LSP'))
 local grammar = assert(os.getenv('GRAMMAR'))
 local failures = {}
@@ -15,18 +16,16 @@ local function finish()
   vim.cmd('qall!')
 end
 
+-- the configuration as the README gives it, for this Neovim's version
+vim.cmd('filetype on')
+dofile(assert(os.getenv(vim.lsp.start and 'CONFIG_0_8' or 'CONFIG_0_7')))
 vim.cmd('edit ' .. vim.fn.fnameescape(grammar))
 local buf = vim.api.nvim_get_current_buf()
--- as the README configures it: vim.lsp.start from 0.8 on, start_client and attach before
-local config = { name = 'synlint', cmd = { server }, root_dir = vim.fn.fnamemodify(grammar, ':h') }
-local client_id
-if vim.lsp.start then
-  client_id = vim.lsp.start(config)
-else
-  client_id = vim.lsp.start_client(config)
-  vim.lsp.buf_attach_client(buf, client_id)
+local function clients()
+  if vim.lsp.get_clients then return vim.lsp.get_clients({ bufnr = buf }) end
+  return vim.lsp.buf_get_clients(buf)
 end
-check(client_id ~= nil, 'the client started')
+check(vim.wait(5000, function() return next(clients()) ~= nil end, 20), 'the README configuration attached a client')
 
 check(vim.wait(10000, function() return #vim.diagnostic.get(buf) >= 6 end, 20), 'six diagnostics arrived')
 local expected = {
