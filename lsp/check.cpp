@@ -185,7 +185,7 @@ void write_all(int fd, const std::string& bytes) {
 
 Token_kind classify() {
   std::int32_t i = sym_pos.index;
-  int first = i < line_length() ? line_text.byte(i) : -1;
+  int first = i >= 0 && i < line_length() ? line_text.byte(i) : -1;  // at the end of the file the index is -1
   switch (sym) {
   case sym_eof: return tok_eof;
   case sym_ident: return first == '<' ? tok_angle_name : tok_name;

@@ -533,8 +533,9 @@ void Server::dispatch(const json& m) {
     if (!structured) return;
     try {
       handle_notification(name, params);
-    } catch (const std::exception&) {
+    } catch (const Rpc_error&) {
       // a notification has no answer, a bad one not even an error
+    } catch (const std::exception&) {
     }
     return;
   }

@@ -59,6 +59,15 @@ class Diagnostics(unittest.TestCase):
             c.change(URI, "a = \"x\" ;\n", 3)
             self.assertEqual([d for d in c.diagnostics(URI, 3) if d["code"] == "syntax"], [])
 
+    def test_empty_and_blank_texts(self):
+        with Client() as c:
+            self.assertEqual(c.open(URI, ""), [])
+            for version, text in enumerate(["\n\n", "# only a comment", "   "], 2):
+                c.change(URI, text, version)
+                self.assertEqual(c.diagnostics(URI, version), [])
+            self.assertEqual(c.request("textDocument/semanticTokens/full", {"textDocument": {"uri": URI}})["data"], [])
+            self.assertEqual(c.request("textDocument/documentSymbol", {"textDocument": {"uri": URI}}), [])
+
     def test_invalid_utf8_in_a_message_is_escaped(self):
         with Client() as c:
             diags = c.open(URI, "a = \u00e9 ;\n")

@@ -102,6 +102,8 @@ class Malformed(unittest.TestCase):
             # still answering, and an unknown notification gets no answer at all
             c.notify("$/unknownNotification", {"x": 1})
             c.notify("textDocument/didChange", {"nonsense": True})
+            c.notify("textDocument/didChange", {"textDocument": {"uri": "file:///not-open.ebnf", "version": 2},
+                                                "contentChanges": [{"text": "x"}]})
             self.assertIsNone(c.request("textDocument/hover", c.at(URI, 0, 6)))
             self.assertEqual(c.shutdown(), 0)
 
