@@ -92,6 +92,7 @@ for f in "$out"/fuzzer0/queue/id:*; do
   cp "$f" "$seeds/previous-${n%%,*}"
 done
 rm -rf "$out"
+mkdir -p "$(dirname "$out")"  # afl-fuzz makes only the last directory of the path
 
 echo "== $target: replaying ${regressions#"$root"/}/"
 for f in "$regressions"/*.*; do
