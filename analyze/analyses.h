@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "checker/parser.h"
@@ -15,6 +16,7 @@ struct Analysis_options {
   std::string start;                 // empty: the first rule of the file
   std::vector<std::string> externs;  // names another tool defines: terminals, never undefined
   bool extern_upper = false;         // every undefined name in [A-Z0-9_]+ is extern too
+  bool sets = false;                 // fill Analysis::sets (their texts cost memory on large grammars)
 };
 
 struct Finding {
@@ -27,6 +29,14 @@ struct Finding {
   std::string replacement;  // undefined-name with a did-you-mean: the name meant; else empty
 };
 
+// Every code a finding can carry, in the order of the manual page.
+struct Finding_code {
+  const char* code;
+  bool error;           // its findings are ERRORs; else Warnings
+  const char* summary;  // one line for a rule list
+};
+extern const Finding_code finding_codes[9];
+
 struct Rule_sets {
   bool nullable = false;
   std::vector<std::string> first, follow;  // terminal texts sorted by their bytes, "$" last
@@ -35,8 +45,20 @@ struct Rule_sets {
 struct Analysis {
   bool start_undefined = false;   // --start named a rule no rule defines: no findings then
   std::vector<Finding> findings;  // sorted by line, column, then code
-  std::vector<Rule_sets> sets;    // one per rule of decls, in file order
+  std::vector<Rule_sets> sets;    // one per rule of decls, in file order, when options.sets
+  std::string start;              // the start rule's name; empty for a grammar without rules
 };
 
 // Runs every analysis; linear in the size of the grammar.
 Analysis analyze_grammar(const Analysis_options& options);
+
+// The defined name that an undefined one most likely meant: the closest within
+// optimal-string-alignment distance 2 and below the name's length, a tie going to the rule
+// defined first; empty when there is none.
+std::string did_you_mean(const std::string& name);
+
+// Optimal string alignment distance, or limit + 1 once it is known to exceed limit.
+int osa_distance(std::string_view a, std::string_view b, int limit);
+
+// Whether name counts as extern under options (it is never defined by a rule then).
+bool is_extern(const Analysis_options& options, std::string_view name);

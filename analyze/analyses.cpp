@@ -1,0 +1,744 @@
+// The analyses on the tree that read_decls built. The trees are first laid out flat, each
+// node with its parent and its children side by side, so that every fixpoint is a worklist
+// or a pass over strongly connected components and no walk over references uses the C++
+// stack: chains of references can be as long as the grammar.
+#include "analyze/analyses.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "analyze/name_index.h"
+#include "analyze/scc.h"
+#include "analyze/term_sets.h"
+
+namespace {
+using std::int32_t;
+
+enum Node_kind : std::uint8_t {
+  k_literal,    // a terminal of the grammar
+  k_extern,     // a name another tool defines: a terminal too
+  k_undefined,  // a name nobody defines
+  k_ref,        // a defined rule
+  k_sequence,
+  k_choice,
+  k_repeat,
+  k_option,
+};
+
+struct Node {
+  Expr expr;
+  int32_t parent;  // -1 for the root of a rule
+  int32_t first;   // the first child; the children are side by side
+  int32_t count;   // of children
+  int32_t value;   // terminal (literal, extern), rule (ref), name number (undefined)
+  int32_t rule;    // the rule whose expression holds it
+  Node_kind kind;
+};
+
+std::size_t at(int32_t i) { return static_cast<std::size_t>(i); }
+
+bool upper_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+class Analyzer {
+ public:
+  explicit Analyzer(const Analysis_options& options) : options_(options) {}
+  Analysis run();
+
+ private:
+  const Analysis_options& options_;
+  std::vector<Node> nodes_;
+  std::vector<int32_t> root_;  // of each rule
+  int32_t rules_ = 0;
+  std::vector<std::string_view> terminal_text_;  // by number: byte order, "$" last
+  int32_t end_marker_ = 0;                       // the number of "$"
+  std::vector<Id> undefined_;                    // names nobody defines, by name number
+  Graph refs_of_;                                // rule -> the ref nodes naming it
+  std::vector<char> nullable_, productive_, open_;
+  std::vector<char> reachable_;
+  int32_t start_ = -1;
+  Graph left_corner_;  // rule -> rules in its left corner
+  Components lc_parts_;
+  std::vector<int32_t> first_terms_start_, first_terms_;  // terminals in a rule's left corner
+  Term_pool* pool_ = nullptr;
+  std::vector<Set_id> first_, follow_;  // of each rule
+  std::vector<int32_t> scratch_;
+  Analysis result_;
+
+  void lay_out();
+  void number_terminals(std::vector<std::string_view>& texts);
+  void find_refs();
+  void solve_nullable();
+  void solve_productive();
+  void solve_reachable();
+  void solve_open();
+  void solve_first();
+  void solve_follow();
+  void report_rules();
+  void report_left_recursion();
+  void report_constructs();
+  void report_undefined();
+  void fill_sets();
+
+  template <class F>
+  void left_corner_leaves(int32_t m, F f);
+  void add_first(Term_bits& bits, int32_t m, Set_id& like);
+  void add_follow(Term_bits& bits, int32_t n, Set_id& like);
+  template <class F>
+  void following(int32_t n, F f);
+  void check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow);
+  bool same_tree(int32_t a, int32_t b, const std::vector<std::uint64_t>& hash);
+  void add_finding(const char* code, bool error, const Src_pos& pos, int32_t end, std::string message,
+                   std::string rule);
+  std::string rule_name(int32_t r) const { return std::string(decls->storage[r]->id->name.view()); }
+  std::string terms_text(const Term_bits& bits) const;
+  std::vector<int32_t> parts_;  // of add_follow
+};
+
+// ---------------------------------------------------------------- layout
+
+void Analyzer::lay_out() {
+  rules_ = array_count(decls);
+  std::unordered_set<std::string_view> externs(options_.externs.begin(), options_.externs.end());
+  std::unordered_map<std::string_view, int32_t> terminal;  // text -> provisional number
+  std::vector<std::string_view> texts;
+  std::unordered_map<Id, int32_t> undefined;
+  auto terminal_of = [&](std::string_view text) {
+    auto [it, fresh] = terminal.emplace(text, static_cast<int32_t>(texts.size()));
+    if (fresh) texts.push_back(text);
+    return it->second;
+  };
+  root_.resize(at(rules_));
+  for (int32_t r = 0; r < rules_; ++r) {
+    root_[at(r)] = static_cast<int32_t>(nodes_.size());
+    nodes_.push_back({decls->storage[r]->expr, -1, 0, 0, 0, r, k_literal});
+    // breadth first: a node's children are appended together when it is reached
+    for (std::size_t i = at(root_[at(r)]); i < nodes_.size(); ++i) {
+      Expr e = nodes_[i].expr;
+      Node_kind kind = k_literal;
+      int32_t value = 0;
+      switch (e->kind) {
+      case literal: value = terminal_of(e->text().view()); break;
+      case ref: {
+        Id id = e->id();
+        if (id->defined) {
+          kind = k_ref;
+          value = id->index - 1;
+        } else if ((options_.extern_upper && upper_name(id->name.view())) || externs.count(id->name.view())) {
+          kind = k_extern;
+          value = terminal_of(id->name.view());
+        } else {
+          kind = k_undefined;
+          auto [it, fresh] = undefined.emplace(id, static_cast<int32_t>(undefined_.size()));
+          if (fresh) undefined_.push_back(id);
+          value = it->second;
+        }
+        break;
+      }
+      case sequence:
+      case choice: {
+        kind = e->kind == sequence ? k_sequence : k_choice;
+        Array<Expr> items = e->items();
+        nodes_[i].first = static_cast<int32_t>(nodes_.size());
+        nodes_[i].count = array_count(items);
+        for (int32_t k = 0; k < array_count(items); ++k)
+          nodes_.push_back({items->storage[k], static_cast<int32_t>(i), 0, 0, 0, r, k_literal});
+        break;
+      }
+      default:
+        kind = e->kind == repeat ? k_repeat : k_option;
+        nodes_[i].first = static_cast<int32_t>(nodes_.size());
+        nodes_[i].count = 1;
+        nodes_.push_back({e->sub(), static_cast<int32_t>(i), 0, 0, 0, r, k_literal});
+        break;
+      }
+      nodes_[i].kind = kind;
+      nodes_[i].value = value;
+    }
+  }
+  number_terminals(texts);
+}
+
+// Renumbers the terminals in the order of their bytes and adds "$" after them.
+void Analyzer::number_terminals(std::vector<std::string_view>& texts) {
+  std::vector<int32_t> order(texts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
+  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return texts[at(a)] < texts[at(b)]; });
+  std::vector<int32_t> number(texts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    number[at(order[i])] = static_cast<int32_t>(i);
+    terminal_text_.push_back(texts[at(order[i])]);
+  }
+  end_marker_ = static_cast<int32_t>(terminal_text_.size());
+  terminal_text_.push_back("$");
+  for (Node& n : nodes_)
+    if (n.kind == k_literal || n.kind == k_extern) n.value = number[at(n.value)];
+}
+
+void Analyzer::find_refs() {
+  std::vector<std::pair<int32_t, int32_t>> edges;
+  for (std::size_t i = 0; i < nodes_.size(); ++i)
+    if (nodes_[i].kind == k_ref) edges.emplace_back(nodes_[i].value, static_cast<int32_t>(i));
+  refs_of_ = make_graph(rules_, edges);
+}
+
+// ---------------------------------------------------------------- worklists
+
+// nullable and productive differ only in what a leaf is and what an option or repetition
+// is: the worklist is the same
+template <class Base>
+void solve_up(const std::vector<Node>& nodes, const Graph& refs_of, std::vector<char>& on, Base base) {
+  on.assign(nodes.size(), 0);
+  std::vector<int32_t> missing(nodes.size(), 0), work;  // of a sequence: items not yet known
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].kind == k_sequence) missing[i] = nodes[i].count;
+    if (base(nodes[i].kind)) {
+      on[i] = 1;
+      work.push_back(static_cast<int32_t>(i));
+    }
+  }
+  auto set = [&](int32_t n) {
+    if (on[at(n)]) return;
+    on[at(n)] = 1;
+    work.push_back(n);
+  };
+  while (!work.empty()) {
+    const int32_t n = work.back();
+    work.pop_back();
+    const Node& node = nodes[at(n)];
+    if (node.parent < 0) {  // the rule's expression: every reference to it
+      const int32_t r = node.rule;
+      for (int32_t e = refs_of.start[at(r)]; e < refs_of.start[at(r) + 1]; ++e) set(refs_of.adj[at(e)]);
+      continue;
+    }
+    const int32_t p = node.parent;
+    switch (nodes[at(p)].kind) {
+    case k_sequence:
+      if (--missing[at(p)] == 0) set(p);
+      break;
+    case k_choice: set(p); break;
+    default: break;  // an option or repetition is known from the start
+    }
+  }
+}
+
+void Analyzer::solve_nullable() {
+  solve_up(nodes_, refs_of_, nullable_, [](Node_kind k) { return k == k_repeat || k == k_option; });
+}
+
+void Analyzer::solve_productive() {
+  solve_up(nodes_, refs_of_, productive_, [](Node_kind k) { return k != k_ref && k != k_sequence && k != k_choice; });
+}
+
+void Analyzer::solve_reachable() {
+  reachable_.assign(at(rules_), 0);
+  if (start_ < 0) return;
+  std::vector<int32_t> work{start_};
+  reachable_[at(start_)] = 1;
+  while (!work.empty()) {
+    const int32_t r = work.back();
+    work.pop_back();
+    const int32_t end = r + 1 < rules_ ? root_[at(r) + 1] : static_cast<int32_t>(nodes_.size());
+    for (int32_t i = root_[at(r)]; i < end; ++i) {
+      const Node& n = nodes_[at(i)];
+      if (n.kind != k_ref || reachable_[at(n.value)]) continue;
+      reachable_[at(n.value)] = 1;
+      work.push_back(n.value);
+    }
+  }
+}
+
+// open: what follows the whole rule may follow the node (nothing but empty parts after it)
+void Analyzer::solve_open() {
+  open_.assign(nodes_.size(), 0);
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {  // parents come before their children
+    const Node& n = nodes_[i];
+    if (n.parent < 0) open_[i] = 1;
+    if (!open_[i] || n.count == 0) continue;
+    if (n.kind != k_sequence) {  // every alternative, or the one enclosed part
+      for (int32_t k = n.first; k < n.first + n.count; ++k) open_[at(k)] = 1;
+      continue;
+    }
+    for (int32_t k = n.first + n.count - 1; k >= n.first; --k) {
+      open_[at(k)] = 1;
+      if (!nullable_[at(k)]) break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- FIRST and FOLLOW
+
+// The leaves that can begin m: literals, externs and references, each given to f.
+template <class F>
+void Analyzer::left_corner_leaves(int32_t m, F f) {
+  std::vector<int32_t>& stack = scratch_;
+  stack.assign(1, m);
+  while (!stack.empty()) {
+    const Node& n = nodes_[at(stack.back())];
+    const int32_t i = stack.back();
+    stack.pop_back();
+    switch (n.kind) {
+    case k_literal:
+    case k_extern:
+    case k_ref: f(i); break;
+    case k_undefined: break;
+    case k_sequence:
+      for (int32_t k = n.first; k < n.first + n.count; ++k) {
+        stack.push_back(k);
+        if (!nullable_[at(k)]) break;
+      }
+      break;
+    default:
+      for (int32_t k = n.first; k < n.first + n.count; ++k) stack.push_back(k);
+      break;
+    }
+  }
+}
+
+void Analyzer::add_first(Term_bits& bits, int32_t m, Set_id& like) {
+  left_corner_leaves(m, [&](int32_t i) {
+    const Node& n = nodes_[at(i)];
+    if (n.kind != k_ref) return bits.add(n.value);
+    const Set_id s = first_[at(n.value)];
+    if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
+    bits.add_set(*pool_, s);
+  });
+}
+
+// The parts of the rule that can come right after node n, up to the rule's end: f is given
+// each node whose FIRST follows n; the walk stops at the first part that cannot be empty.
+// Returns through open_ whether the rule's FOLLOW follows too.
+template <class F>
+void Analyzer::following(int32_t n, F f) {
+  for (int32_t x = n; nodes_[at(x)].parent >= 0;) {
+    const int32_t p = nodes_[at(x)].parent;
+    const Node& parent = nodes_[at(p)];
+    if (parent.kind == k_sequence) {
+      for (int32_t k = x + 1; k < parent.first + parent.count; ++k) {
+        f(k);
+        if (!nullable_[at(k)]) return;
+      }
+    } else if (parent.kind == k_repeat) {
+      f(x);  // the repeated part again
+    }
+    x = p;
+  }
+}
+
+void Analyzer::add_follow(Term_bits& bits, int32_t n, Set_id& like) {
+  parts_.clear();
+  following(n, [&](int32_t k) { parts_.push_back(k); });
+  for (int32_t k : parts_) add_first(bits, k, like);
+  if (open_[at(n)]) {
+    const Set_id s = follow_[at(nodes_[at(n)].rule)];
+    if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
+    bits.add_set(*pool_, s);
+  }
+}
+
+void Analyzer::solve_first() {
+  std::vector<std::pair<int32_t, int32_t>> edges;
+  first_terms_start_.assign(at(rules_) + 1, 0);
+  for (int32_t r = 0; r < rules_; ++r) {
+    left_corner_leaves(root_[at(r)], [&](int32_t i) {
+      const Node& n = nodes_[at(i)];
+      if (n.kind == k_ref)
+        edges.emplace_back(r, n.value);
+      else
+        first_terms_.push_back(n.value);
+    });
+    first_terms_start_[at(r) + 1] = static_cast<int32_t>(first_terms_.size());
+  }
+  left_corner_ = make_graph(rules_, edges);
+  lc_parts_ = strong_components(left_corner_);
+  std::vector<std::vector<int32_t>> members(at(lc_parts_.count));
+  for (int32_t r = 0; r < rules_; ++r) members[at(lc_parts_.of[at(r)])].push_back(r);
+  std::vector<Set_id> of_part(at(lc_parts_.count), 0);
+  std::vector<int32_t> added(at(lc_parts_.count), -1);
+  Term_bits bits(pool_->terminals());
+  first_.assign(at(rules_), 0);
+  for (int32_t c = 0; c < lc_parts_.count; ++c) {
+    bits.clear();
+    Set_id like = -1;
+    for (int32_t r : members[at(c)]) {
+      for (int32_t k = first_terms_start_[at(r)]; k < first_terms_start_[at(r) + 1]; ++k) bits.add(first_terms_[at(k)]);
+      for (int32_t e = left_corner_.start[at(r)]; e < left_corner_.start[at(r) + 1]; ++e) {
+        const int32_t d = lc_parts_.of[at(left_corner_.adj[at(e)])];
+        if (d == c || added[at(d)] == c) continue;
+        added[at(d)] = c;
+        const Set_id s = of_part[at(d)];
+        if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
+        bits.add_set(*pool_, s);
+      }
+    }
+    of_part[at(c)] = pool_->store(bits, like);
+    for (int32_t r : members[at(c)]) first_[at(r)] = of_part[at(c)];
+  }
+}
+
+void Analyzer::solve_follow() {
+  // FOLLOW of a rule takes in FOLLOW of each rule that ends with a reference to it
+  std::vector<std::pair<int32_t, int32_t>> edges;
+  for (std::size_t i = 0; i < nodes_.size(); ++i)
+    if (nodes_[i].kind == k_ref && open_[i]) edges.emplace_back(nodes_[i].value, nodes_[i].rule);
+  Graph takes = make_graph(rules_, edges);
+  Components parts = strong_components(takes);
+  std::vector<std::vector<int32_t>> members(at(parts.count));
+  for (int32_t r = 0; r < rules_; ++r) members[at(parts.of[at(r)])].push_back(r);
+  std::vector<Set_id> of_part(at(parts.count), 0);
+  std::vector<int32_t> added(at(parts.count), -1);
+  Term_bits bits(pool_->terminals());
+  follow_.assign(at(rules_), 0);
+  std::vector<int32_t> after;
+  for (int32_t c = 0; c < parts.count; ++c) {
+    bits.clear();
+    Set_id like = -1;
+    for (int32_t r : members[at(c)]) {
+      if (r == start_) bits.add(end_marker_);
+      for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e) {
+        after.clear();
+        following(refs_of_.adj[at(e)], [&](int32_t k) { after.push_back(k); });
+        for (int32_t k : after) add_first(bits, k, like);
+      }
+      for (int32_t e = takes.start[at(r)]; e < takes.start[at(r) + 1]; ++e) {
+        const int32_t d = parts.of[at(takes.adj[at(e)])];
+        if (d == c || added[at(d)] == c) continue;
+        added[at(d)] = c;
+        const Set_id s = of_part[at(d)];
+        if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
+        bits.add_set(*pool_, s);
+      }
+    }
+    of_part[at(c)] = pool_->store(bits, like);
+    for (int32_t r : members[at(c)]) follow_[at(r)] = of_part[at(c)];
+  }
+}
+
+// ---------------------------------------------------------------- findings
+
+void Analyzer::add_finding(const char* code, bool error, const Src_pos& pos, int32_t end, std::string message,
+                           std::string rule) {
+  Finding f;
+  f.code = code;
+  f.error = error;
+  f.pos = pos;
+  f.end = end;
+  f.message = std::move(message);
+  f.rule = std::move(rule);
+  result_.findings.push_back(std::move(f));
+}
+
+void Analyzer::report_rules() {
+  for (int32_t r = 0; r < rules_; ++r) {
+    const Positioned_decl& d = positioned(decls->storage[r]);
+    const std::string name = rule_name(r);
+    const bool used = refs_of_.start[at(r)] < refs_of_.start[at(r) + 1];
+    if (!used && r != start_)
+      add_finding("unused-rule", false, d.name, d.name_end, "rule `" + name + "' is never used", name);
+    else if (used && !reachable_[at(r)])
+      add_finding("unreachable-rule", false, d.name, d.name_end,
+                  "rule `" + name + "' cannot be reached from the start rule `" + result_.start + "'", name);
+    if (!productive_[at(root_[at(r)])])
+      add_finding("unproductive-rule", true, d.name, d.name_end,
+                  "rule `" + name + "' can never derive a finite text", name);
+  }
+}
+
+// One search per component: breadth first from its first rule, forwards and backwards,
+// gives every member a way to that rule and back.
+void Analyzer::report_left_recursion() {
+  const Graph back = reversed(left_corner_);
+  const std::size_t n = at(rules_);
+  std::vector<int32_t> size(at(lc_parts_.count), 0), head(at(lc_parts_.count), -1);
+  for (int32_t r = 0; r < rules_; ++r) {
+    const int32_t c = lc_parts_.of[at(r)];
+    if (size[at(c)]++ == 0) head[at(c)] = r;
+  }
+  std::vector<char> self(n, 0);
+  for (int32_t r = 0; r < rules_; ++r)
+    for (int32_t e = left_corner_.start[at(r)]; e < left_corner_.start[at(r) + 1]; ++e)
+      if (left_corner_.adj[at(e)] == r) self[at(r)] = 1;
+  constexpr int32_t shown = 8;
+  std::vector<int32_t> to_head(n, -1), dist(n, 0), parent(n, -1), depth(n, 0), near(n, -1);
+  std::vector<int32_t> queue;
+  auto search = [&](int32_t h, const Graph& g, bool forwards) {
+    const int32_t c = lc_parts_.of[at(h)];
+    queue.assign(1, h);
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+      const int32_t v = queue[q];
+      for (int32_t e = g.start[at(v)]; e < g.start[at(v) + 1]; ++e) {
+        const int32_t w = g.adj[at(e)];
+        if (w == h || lc_parts_.of[at(w)] != c) continue;
+        if (forwards ? parent[at(w)] >= 0 : to_head[at(w)] >= 0) continue;
+        if (forwards) {
+          parent[at(w)] = v;
+          depth[at(w)] = depth[at(v)] + 1;
+          near[at(w)] = depth[at(w)] <= shown ? w : near[at(v)];  // its ancestor at depth <= 8
+        } else {
+          to_head[at(w)] = v;
+          dist[at(w)] = dist[at(v)] + 1;
+        }
+        queue.push_back(w);
+      }
+    }
+  };
+  for (int32_t r = 0; r < rules_; ++r) {
+    const int32_t c = lc_parts_.of[at(r)];
+    if (size[at(c)] == 1 && !self[at(r)]) continue;
+    const int32_t h = head[at(c)];
+    if (r == h && size[at(c)] > 1) {
+      search(h, left_corner_, true);
+      search(h, back, false);
+    }
+    std::vector<int32_t> cycle{r};
+    int32_t total;  // names in the whole cycle, the closing one included
+    if (self[at(r)]) {
+      cycle.push_back(r);
+      total = 2;
+    } else {
+      int32_t x = r;
+      if (r == h) {  // out to a successor inside the component and back
+        for (int32_t e = left_corner_.start[at(r)]; e < left_corner_.start[at(r) + 1]; ++e)
+          if (lc_parts_.of[at(left_corner_.adj[at(e)])] == c) {
+            x = left_corner_.adj[at(e)];
+            break;
+          }
+        cycle.push_back(x);
+        total = 2 + dist[at(x)];
+      } else {
+        total = 1 + dist[at(r)] + depth[at(r)];
+      }
+      while (x != h && static_cast<int32_t>(cycle.size()) <= shown) {
+        x = to_head[at(x)];
+        cycle.push_back(x);
+      }
+      if (r != h && static_cast<int32_t>(cycle.size()) <= shown) {
+        std::vector<int32_t> down;  // the way from the head to r, as far as it is shown
+        for (int32_t y = near[at(r)]; y != h; y = parent[at(y)]) down.push_back(y);
+        for (auto y = down.rbegin(); y != down.rend() && static_cast<int32_t>(cycle.size()) <= shown; ++y)
+          cycle.push_back(*y);
+      }
+    }
+    std::string text;
+    for (int32_t k = 0; k < std::min<int32_t>(total, shown); ++k)
+      text += (k ? " -> " : "") + rule_name(cycle[at(k)]);
+    if (total > shown) text += " -> ...";
+    const Positioned_decl& d = positioned(decls->storage[r]);
+    add_finding("left-recursion", false, d.name, d.name_end,
+                "rule `" + rule_name(r) + "' is left-recursive: " + text, rule_name(r));
+  }
+}
+
+std::string Analyzer::terms_text(const Term_bits& bits) const {
+  const std::vector<int32_t> terms = bits.first_elements(6);
+  std::string text;
+  for (std::size_t i = 0; i < terms.size() && i < 5; ++i) {
+    if (i) text += ", ";
+    text += terminal_text_[at(terms[i])];
+  }
+  if (terms.size() > 5) text += ", ...";
+  return text;
+}
+
+// The same tree as parsed: kinds, names, literal texts and items, nothing merged.
+bool Analyzer::same_tree(int32_t a, int32_t b, const std::vector<std::uint64_t>& hash) {
+  std::vector<std::pair<int32_t, int32_t>> pairs{{a, b}};
+  while (!pairs.empty()) {
+    auto [x, y] = pairs.back();
+    pairs.pop_back();
+    const Node &p = nodes_[at(x)], &q = nodes_[at(y)];
+    if (hash[at(x)] != hash[at(y)] || p.kind != q.kind || p.value != q.value || p.count != q.count) return false;
+    for (int32_t k = 0; k < p.count; ++k) pairs.emplace_back(p.first + k, q.first + k);
+  }
+  return true;
+}
+
+void Analyzer::check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow) {
+  const Node& node = nodes_[at(n)];
+  seen.clear();
+  conflict.clear();
+  int32_t empty_alts = 0, empty_alt = -1;
+  for (int32_t k = node.first; k < node.first + node.count; ++k) {
+    alt.clear();
+    Set_id like = -1;
+    add_first(alt, k, like);
+    conflict.add_meet(alt, seen);  // in the FIRST of two alternatives
+    seen.add_bits(alt);
+    if (nullable_[at(k)]) ++empty_alts, empty_alt = k;
+  }
+  if (empty_alts > 0) {
+    follow.clear();
+    Set_id like = -1;
+    add_follow(follow, n, like);
+    if (empty_alts > 1) {
+      conflict.add_bits(follow);
+    } else {
+      alt.clear();
+      for (int32_t k = node.first; k < node.first + node.count; ++k)
+        if (k != empty_alt) add_first(alt, k, like);
+      conflict.add_meet(alt, follow);
+    }
+  }
+  if (conflict.count() == 0 && empty_alts < 2) return;
+  std::string message = conflict.count() == 0 ? "LL(1) conflict in a choice: two alternatives can be empty"
+                                              : "LL(1) conflict in a choice on " + terms_text(conflict);
+  add_finding("ll1-conflict", false, positioned(node.expr).pos, 0, message, rule_name(node.rule));
+}
+
+void Analyzer::report_constructs() {
+  const int32_t terminals = pool_->terminals();
+  Term_bits seen(terminals), conflict(terminals), alt(terminals), follow(terminals);
+  // structure hashes, children before parents: the layout puts every child after its parent
+  std::vector<std::uint64_t> hash(nodes_.size());
+  for (std::size_t i = nodes_.size(); i-- > 0;) {
+    const Node& n = nodes_[i];
+    std::uint64_t h = (static_cast<std::uint64_t>(n.kind) << 32 | static_cast<std::uint32_t>(n.value)) * 0x9E3779B97F4A7C15u;
+    for (int32_t k = n.first; k < n.first + n.count; ++k) h = (h ^ hash[at(k)]) * 0x100000001B3u + 0x632BE59BD9B4E019u;
+    hash[i] = h;
+  }
+  std::vector<std::pair<std::uint64_t, int32_t>> alts;
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    const Node& n = nodes_[i];
+    const int32_t ni = static_cast<int32_t>(i);
+    const Src_pos& pos = positioned(n.expr).pos;
+    if (n.kind == k_repeat || n.kind == k_option) {
+      const bool repeat_kind = n.kind == k_repeat;
+      if (nullable_[at(n.first)])
+        add_finding(repeat_kind ? "nullable-repetition" : "redundant-option", false, pos, 0,
+                    repeat_kind ? "the repeated expression can be empty: the repetition can go round without reading anything"
+                                : "the optional expression can be empty already",
+                    rule_name(n.rule));
+      alt.clear();
+      Set_id like = -1;
+      add_first(alt, n.first, like);
+      follow.clear();
+      add_follow(follow, ni, like);
+      conflict.clear();
+      conflict.add_meet(alt, follow);
+      if (conflict.count() > 0)
+        add_finding("ll1-conflict", false, pos, 0,
+                    std::string("LL(1) conflict ") + (repeat_kind ? "in a repetition" : "in an option") + " on " +
+                        terms_text(conflict),
+                    rule_name(n.rule));
+    } else if (n.kind == k_choice) {
+      check_choice(ni, seen, conflict, alt, follow);
+      alts.clear();
+      for (int32_t k = n.first; k < n.first + n.count; ++k) alts.emplace_back(hash[at(k)], k);
+      std::sort(alts.begin(), alts.end());
+      int32_t first = -1, second = -1;  // the duplicate pair with the earliest second alternative
+      for (std::size_t g = 0; g < alts.size();) {  // each run of equal hashes, in index order
+        std::size_t end = g + 1;
+        while (end < alts.size() && alts[end].first == alts[g].first) ++end;
+        for (std::size_t b = g + 1; b < end && (second < 0 || alts[b].second < second); ++b)
+          for (std::size_t a = g; a < b; ++a)
+            if (same_tree(alts[a].second, alts[b].second, hash)) {
+              first = alts[a].second, second = alts[b].second;
+              b = end;  // later ones in this run come after it
+              break;
+            }
+        g = end;
+      }
+      if (second >= 0)
+        add_finding("duplicate-alternative", false, pos, 0,
+                    "alternatives " + std::to_string(first - n.first + 1) + " and " +
+                        std::to_string(second - n.first + 1) + " of the choice are the same",
+                    rule_name(n.rule));
+    }
+  }
+}
+
+void Analyzer::report_undefined() {
+  std::vector<int32_t> first_use(undefined_.size(), -1);
+  auto before = [&](int32_t a, int32_t b) {
+    const Src_pos &p = positioned(nodes_[at(a)].expr).pos, &q = positioned(nodes_[at(b)].expr).pos;
+    return p.line != q.line ? p.line < q.line : p.index < q.index;
+  };
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    if (nodes_[i].kind != k_undefined) continue;
+    int32_t& f = first_use[at(nodes_[i].value)];
+    if (f < 0 || before(static_cast<int32_t>(i), f)) f = static_cast<int32_t>(i);
+  }
+  if (undefined_.empty()) return;
+  Name_index index;
+  for (std::size_t u = 0; u < undefined_.size(); ++u) {
+    const std::string name(undefined_[u]->name.view());
+    const Positioned_expr& use = positioned(nodes_[at(first_use[u])].expr);
+    std::string meant = index.closest(name);
+    std::string message = "name `" + name + "' is not defined";
+    if (!meant.empty()) message += " -- did you mean `" + meant + "'?";
+    add_finding("undefined-name", true, use.pos, use.end, message, name);
+    result_.findings.back().replacement = meant;
+  }
+}
+
+void Analyzer::fill_sets() {
+  for (int32_t r = 0; r < rules_; ++r) {
+    Rule_sets s;
+    s.nullable = nullable_[at(root_[at(r)])];
+    for (int32_t t : pool_->elements(first_[at(r)])) s.first.emplace_back(terminal_text_[at(t)]);
+    for (int32_t t : pool_->elements(follow_[at(r)])) s.follow.emplace_back(terminal_text_[at(t)]);
+    result_.sets.push_back(std::move(s));
+  }
+}
+
+Analysis Analyzer::run() {
+  rules_ = array_count(decls);
+  if (!options_.start.empty()) {
+    for (int32_t r = 0; r < rules_ && start_ < 0; ++r)
+      if (decls->storage[r]->id->name.view() == options_.start) start_ = r;
+    if (start_ < 0) {
+      result_.start_undefined = true;
+      return std::move(result_);
+    }
+  } else if (rules_ > 0) {
+    start_ = 0;
+  }
+  if (start_ >= 0) result_.start = rule_name(start_);
+  lay_out();
+  find_refs();
+  solve_nullable();
+  solve_productive();
+  solve_reachable();
+  solve_open();
+  Term_pool pool(static_cast<int32_t>(terminal_text_.size()));
+  pool_ = &pool;
+  solve_first();
+  solve_follow();
+  report_rules();
+  report_left_recursion();
+  report_constructs();
+  report_undefined();
+  std::stable_sort(result_.findings.begin(), result_.findings.end(), [](const Finding& a, const Finding& b) {
+    if (a.pos.line != b.pos.line) return a.pos.line < b.pos.line;
+    if (a.pos.col != b.pos.col) return a.pos.col < b.pos.col;
+    return a.code < b.code;
+  });
+  if (options_.sets) fill_sets();
+  pool_ = nullptr;
+  return std::move(result_);
+}
+}  // namespace
+
+const Finding_code finding_codes[9] = {
+    {"undefined-name", true, "A name is used but no rule defines it"},
+    {"unused-rule", false, "A rule is never used"},
+    {"unreachable-rule", false, "A rule cannot be reached from the start rule"},
+    {"unproductive-rule", true, "A rule can never derive a finite text"},
+    {"left-recursion", false, "A rule is left-recursive"},
+    {"nullable-repetition", false, "A repetition can go round without reading anything"},
+    {"redundant-option", false, "An option holds an expression that can be empty already"},
+    {"ll1-conflict", false, "An LL(1) parser cannot choose here by one terminal"},
+    {"duplicate-alternative", false, "A choice holds the same alternative twice"},
+};
+
+bool is_extern(const Analysis_options& options, std::string_view name) {
+  if (options.extern_upper && upper_name(name)) return true;
+  return std::find(options.externs.begin(), options.externs.end(), name) != options.externs.end();
+}
+
+Analysis analyze_grammar(const Analysis_options& options) { return Analyzer(options).run(); }

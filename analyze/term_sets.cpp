@@ -1,0 +1,145 @@
+#include "analyze/term_sets.h"
+
+#include <algorithm>
+
+namespace {
+// Up to this many words a set is a row of bits: a union is a few word operations.
+constexpr std::int32_t max_dense_words = 32;
+}  // namespace
+
+Term_bits::Term_bits(std::int32_t terminals) : words_(static_cast<std::size_t>(terminals + 63) / 64, 0) {}
+
+void Term_bits::add(std::int32_t t) {
+  std::uint64_t& w = words_[static_cast<std::size_t>(t) >> 6];
+  const std::uint64_t bit = std::uint64_t{1} << (static_cast<unsigned>(t) & 63);
+  if (w & bit) return;
+  if (!w) touched_.push_back(t >> 6);
+  w |= bit;
+  ++count_;
+}
+
+void Term_bits::add_set(const Term_pool& pool, Set_id s) {
+  if (pool.size(s) == 0) return;
+  if (!pool.dense_) {
+    const std::int64_t from = pool.begins_[static_cast<std::size_t>(s)];
+    for (std::int32_t i = 0; i < pool.size(s); ++i) add(pool.lists_[static_cast<std::size_t>(from + i)]);
+    return;
+  }
+  const std::uint64_t* row = pool.rows_.data() + static_cast<std::size_t>(s) * static_cast<std::size_t>(pool.words_);
+  for (std::int32_t i = 0; i < pool.words_; ++i) {
+    std::uint64_t& w = words_[static_cast<std::size_t>(i)];
+    const std::uint64_t fresh = row[i] & ~w;
+    if (!fresh) continue;
+    if (!w) touched_.push_back(i);
+    w |= fresh;
+    count_ += __builtin_popcountll(fresh);
+  }
+}
+
+void Term_bits::add_bits(const Term_bits& a) {
+  for (std::int32_t i : a.touched_) {
+    std::uint64_t& w = words_[static_cast<std::size_t>(i)];
+    const std::uint64_t fresh = a.words_[static_cast<std::size_t>(i)] & ~w;
+    if (!fresh) continue;
+    if (!w) touched_.push_back(i);
+    w |= fresh;
+    count_ += __builtin_popcountll(fresh);
+  }
+}
+
+void Term_bits::add_meet(const Term_bits& a, const Term_bits& b) {
+  for (std::int32_t i : a.touched_) {
+    std::uint64_t& w = words_[static_cast<std::size_t>(i)];
+    const std::uint64_t fresh = a.words_[static_cast<std::size_t>(i)] & b.words_[static_cast<std::size_t>(i)] & ~w;
+    if (!fresh) continue;
+    if (!w) touched_.push_back(i);
+    w |= fresh;
+    count_ += __builtin_popcountll(fresh);
+  }
+}
+
+void Term_bits::clear() {
+  for (std::int32_t w : touched_) words_[static_cast<std::size_t>(w)] = 0;
+  touched_.clear();
+  count_ = 0;
+}
+
+std::vector<std::int32_t> Term_bits::elements() const { return first_elements(count_); }
+
+std::vector<std::int32_t> Term_bits::first_elements(std::int32_t n) const {
+  std::vector<std::int32_t> words(touched_), out;
+  std::sort(words.begin(), words.end());
+  for (std::int32_t w : words)
+    for (std::uint64_t b = words_[static_cast<std::size_t>(w)]; b && static_cast<std::int32_t>(out.size()) < n; b &= b - 1)
+      out.push_back(w * 64 + __builtin_ctzll(b));
+  return out;
+}
+
+Term_pool::Term_pool(std::int32_t terminals)
+    : terminals_(terminals), words_((terminals + 63) / 64), dense_(words_ <= max_dense_words) {
+  singletons_.assign(static_cast<std::size_t>(terminals), -1);
+  sizes_.push_back(0);  // the empty set
+  begins_.push_back(0);
+  begins_.push_back(0);
+  if (dense_) rows_.assign(static_cast<std::size_t>(words_), 0);
+}
+
+Set_id Term_pool::store(const Term_bits& bits, Set_id like) {
+  if (bits.count_ == 0) return 0;
+  if (like >= 0 && size(like) == bits.count_) return like;
+  if (bits.count_ == 1) {
+    Set_id one = 0;
+    bits.for_each([&](std::int32_t t) { one = singleton(t); });
+    return one;
+  }
+  const Set_id id = static_cast<Set_id>(sizes_.size());
+  sizes_.push_back(bits.count_);
+  if (dense_) {
+    rows_.resize(rows_.size() + static_cast<std::size_t>(words_), 0);
+    std::uint64_t* row = rows_.data() + static_cast<std::size_t>(id) * static_cast<std::size_t>(words_);
+    for (std::int32_t w : bits.touched_) row[w] = bits.words_[static_cast<std::size_t>(w)];
+  } else {
+    std::vector<std::int32_t> e = bits.elements();
+    lists_.insert(lists_.end(), e.begin(), e.end());
+    begins_.push_back(static_cast<std::int64_t>(lists_.size()));
+  }
+  return id;
+}
+
+Set_id Term_pool::singleton(std::int32_t t) {
+  Set_id& s = singletons_[static_cast<std::size_t>(t)];
+  if (s >= 0) return s;
+  s = static_cast<Set_id>(sizes_.size());
+  sizes_.push_back(1);
+  if (dense_) {
+    rows_.resize(rows_.size() + static_cast<std::size_t>(words_), 0);
+    rows_[static_cast<std::size_t>(s) * static_cast<std::size_t>(words_) + (static_cast<std::size_t>(t) >> 6)] =
+        std::uint64_t{1} << (static_cast<unsigned>(t) & 63);
+  } else {
+    lists_.push_back(t);
+    begins_.push_back(static_cast<std::int64_t>(lists_.size()));
+  }
+  return s;
+}
+
+bool Term_pool::contains(Set_id s, std::int32_t t) const {
+  if (dense_)
+    return (rows_[static_cast<std::size_t>(s) * static_cast<std::size_t>(words_) + (static_cast<std::size_t>(t) >> 6)] >>
+            (static_cast<unsigned>(t) & 63)) &
+           1;
+  auto from = lists_.begin() + begins_[static_cast<std::size_t>(s)];
+  return std::binary_search(from, from + size(s), t);
+}
+
+std::vector<std::int32_t> Term_pool::elements(Set_id s) const {
+  std::vector<std::int32_t> out;
+  if (dense_) {
+    const std::uint64_t* row = rows_.data() + static_cast<std::size_t>(s) * static_cast<std::size_t>(words_);
+    for (std::int32_t i = 0; i < words_; ++i)
+      for (std::uint64_t b = row[i]; b; b &= b - 1) out.push_back(i * 64 + __builtin_ctzll(b));
+  } else {
+    auto from = lists_.begin() + begins_[static_cast<std::size_t>(s)];
+    out.assign(from, from + size(s));
+  }
+  return out;
+}

@@ -1,0 +1,68 @@
+// Sets of terminals for FIRST and FOLLOW. Terminals are numbered in the order of their
+// texts' bytes, "$" last, so a set's elements in number order are in the order printed.
+// A set is stored once and named by its number: rules that add nothing to what they
+// inherit share their input's set, so a chain of rules holds one set, not one per rule.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+using Set_id = std::int32_t;  // 0 is the empty set
+
+class Term_pool;
+
+// A set being gathered: one bit per terminal, cleared in time proportional to what it holds.
+class Term_bits {
+ public:
+  explicit Term_bits(std::int32_t terminals);
+  void add(std::int32_t t);
+  void add_set(const Term_pool& pool, Set_id s);
+  bool has(std::int32_t t) const {
+    return (words_[static_cast<std::size_t>(t) >> 6] >> (static_cast<unsigned>(t) & 63)) & 1;
+  }
+  std::int32_t count() const { return count_; }
+  // this |= a, and this |= a & b: a word at a time
+  void add_bits(const Term_bits& a);
+  void add_meet(const Term_bits& a, const Term_bits& b);
+  void clear();
+  // the first n elements in number order
+  std::vector<std::int32_t> first_elements(std::int32_t n) const;
+  // the elements, in number order
+  std::vector<std::int32_t> elements() const;
+  template <class F>
+  void for_each(F f) const {
+    for (std::int32_t w : touched_)
+      for (std::uint64_t b = words_[static_cast<std::size_t>(w)]; b; b &= b - 1)
+        f(w * 64 + __builtin_ctzll(b));
+  }
+
+ private:
+  friend class Term_pool;
+  std::vector<std::uint64_t> words_;
+  std::vector<std::int32_t> touched_;  // the words that are not zero
+  std::int32_t count_ = 0;
+};
+
+// The stored sets: dense bit rows while the terminals are few, sorted lists beyond.
+class Term_pool {
+ public:
+  explicit Term_pool(std::int32_t terminals);
+  std::int32_t terminals() const { return terminals_; }
+  // Stores bits as a set; like is an input it was gathered from: when bits holds no more
+  // than like, like itself is the result.
+  Set_id store(const Term_bits& bits, Set_id like);
+  Set_id singleton(std::int32_t t);
+  std::int32_t size(Set_id s) const { return sizes_[static_cast<std::size_t>(s)]; }
+  bool contains(Set_id s, std::int32_t t) const;
+  std::vector<std::int32_t> elements(Set_id s) const;
+
+ private:
+  friend class Term_bits;
+  std::int32_t terminals_, words_;
+  bool dense_;
+  std::vector<std::uint64_t> rows_;  // dense: words_ words a set
+  std::vector<std::int32_t> lists_;  // sparse: the elements of set s from begins_[s]
+  std::vector<std::int64_t> begins_;
+  std::vector<std::int32_t> sizes_;
+  std::vector<Set_id> singletons_;
+};

@@ -1,0 +1,87 @@
+// The parts of the analyses with a contract of their own: the edit distance, the UTF-8
+// columns and escapes, the components and the terminal sets.
+#include <gtest/gtest.h>
+
+#include "analyze/analyses.h"
+#include "analyze/scc.h"
+#include "analyze/term_sets.h"
+#include "analyze/utf8.h"
+
+TEST(Osa_distance, Steps) {
+  EXPECT_EQ(osa_distance("term", "term", 2), 0);
+  EXPECT_EQ(osa_distance("term", "trem", 2), 1);  // one transposition
+  EXPECT_EQ(osa_distance("term", "tem", 2), 1);
+  EXPECT_EQ(osa_distance("term", "terms", 2), 1);
+  EXPECT_EQ(osa_distance("term", "tarn", 2), 2);
+  EXPECT_EQ(osa_distance("ca", "abc", 2), 3);  // no edit of a transposed pair: optimal string alignment
+  EXPECT_EQ(osa_distance("term", "xxxx", 2), 3);
+  EXPECT_EQ(osa_distance("a", "abcd", 2), 3);
+  EXPECT_EQ(osa_distance("", "ab", 2), 2);
+  EXPECT_EQ(osa_distance("abcdef", "abcdfe", 1), 1);
+}
+
+TEST(Utf8, Columns) {
+  EXPECT_EQ(code_point_column("abc", 0), 1);
+  EXPECT_EQ(code_point_column("abc", 2), 3);
+  EXPECT_EQ(code_point_column("\t\tx", 2), 3);                 // a tab is one character
+  EXPECT_EQ(code_point_column("\xC3\xA9t\xC3\xA9 x", 6), 5);  // "été x"
+  EXPECT_EQ(code_point_column("\xF0\x9F\x98\x80x", 4), 2);    // four bytes, one character
+  EXPECT_EQ(code_point_column("\xFF\xC3x", 3), 4);            // each invalid byte is one
+  EXPECT_EQ(code_point_column("\xE2\x82", 2), 3);             // a cut sequence is invalid bytes
+  EXPECT_EQ(code_point_column("ab", 9), 3);                    // past the end: the line end
+}
+
+TEST(Utf8, Escapes) {
+  EXPECT_EQ(valid_utf8("plain"), "plain");
+  EXPECT_EQ(valid_utf8("\xC3\xA9"), "\xC3\xA9");
+  EXPECT_EQ(valid_utf8("a\xFF"), "a\\xFF");
+  EXPECT_EQ(valid_utf8("\xC0\x80"), "\\xC0\\x80");              // overlong
+  EXPECT_EQ(valid_utf8("\xED\xA0\x80"), "\\xED\\xA0\\x80");    // a surrogate
+  EXPECT_EQ(valid_utf8("\xF4\x90\x80\x80"), "\\xF4\\x90\\x80\\x80");  // past U+10FFFF
+  EXPECT_EQ(valid_utf8(std::string_view("\0", 1)), std::string("\0", 1));
+}
+
+TEST(Components, DependenciesFirst) {
+  // 0 -> 1 -> 2 -> 1, 3 alone, 4 -> 4
+  Graph g = make_graph(5, {{0, 1}, {1, 2}, {2, 1}, {4, 4}});
+  Components c = strong_components(g);
+  EXPECT_EQ(c.count, 4);
+  EXPECT_EQ(c.of[1], c.of[2]);
+  EXPECT_LT(c.of[1], c.of[0]);
+  EXPECT_NE(c.of[3], c.of[4]);
+}
+
+TEST(Components, LongChainNeedsNoStack) {
+  const std::int32_t n = 1000000;
+  std::vector<std::pair<std::int32_t, std::int32_t>> edges;
+  for (std::int32_t i = 0; i + 1 < n; ++i) edges.emplace_back(i, i + 1);
+  edges.emplace_back(n - 1, 0);
+  Components c = strong_components(make_graph(n, edges));
+  EXPECT_EQ(c.count, 1);
+}
+
+TEST(Term_sets, StoreSharesWhatAddsNothing) {
+  for (std::int32_t terminals : {5, 5000}) {  // dense rows and sorted lists
+    Term_pool pool(terminals);
+    Term_bits bits(terminals);
+    bits.add(3);
+    bits.add(1);
+    bits.add(3);
+    EXPECT_EQ(bits.count(), 2);
+    Set_id a = pool.store(bits, -1);
+    EXPECT_EQ(pool.elements(a), (std::vector<std::int32_t>{1, 3}));
+    bits.clear();
+    bits.add(1);
+    bits.add_set(pool, a);
+    EXPECT_EQ(pool.store(bits, a), a);
+    bits.add(4);
+    Set_id b = pool.store(bits, a);
+    EXPECT_NE(b, a);
+    EXPECT_TRUE(pool.contains(b, 4));
+    EXPECT_FALSE(pool.contains(a, 4));
+    bits.clear();
+    EXPECT_EQ(pool.store(bits, -1), 0);
+    bits.add(2);
+    EXPECT_EQ(pool.store(bits, -1), pool.singleton(2));
+  }
+}
