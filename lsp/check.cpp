@@ -108,7 +108,6 @@ std::string serialise(const Check_result& r) {
   for (const auto& u : r.rules) {
     w.num(u.name_token), w.num(u.id), w.num(u.end_line), w.num(u.end), w.str(u.text), w.num(u.nullable);
     w.strs(u.first);
-    w.strs(u.follow);
   }
   w.num(static_cast<std::int64_t>(r.findings.size()));
   for (const auto& f : r.findings) {
@@ -140,7 +139,6 @@ bool deserialise(const std::string& bytes, Check_result& r) {
     u.name_token = in.num(), u.id = in.num(), u.end_line = in.num(), u.end = in.num(), u.text = in.str();
     u.nullable = in.num() != 0;
     u.first = in.strs();
-    u.follow = in.strs();
   }
   r.findings.resize(in.count(32));
   for (auto& f : r.findings) {
@@ -304,12 +302,21 @@ void finish_and_send() {
     o.start = child_options.start;
     o.externs = child_options.externs;
     o.extern_upper = child_options.extern_upper;
+    o.sets = true;
     Analysis a = analyze_grammar(o);
     r.analysed = true;
+    // hover shows FIRST; FOLLOW sets stay here, they are the larger part of a big grammar's sets
     for (std::size_t i = 0; i < a.sets.size() && i < r.rules.size(); ++i) {
       r.rules[i].nullable = a.sets[i].nullable;
-      r.rules[i].first = a.sets[i].first;
-      r.rules[i].follow = a.sets[i].follow;
+      r.rules[i].first = std::move(a.sets[i].first);
+    }
+    if (a.start_undefined) {
+      Finding_entry e;
+      e.code = "start-rule";
+      e.error = true;
+      e.line = 1;
+      e.message = "start rule `" + child_options.start + "' is not defined";
+      r.findings.push_back(std::move(e));
     }
     for (const Finding& f : a.findings) {
       Finding_entry e;

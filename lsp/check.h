@@ -51,7 +51,7 @@ struct Rule_entry {
   std::int32_t end_line = 0, end = 0;  // past its terminator
   std::string text;                    // as --print-text writes it
   bool nullable = false;
-  std::vector<std::string> first, follow;
+  std::vector<std::string> first;      // FIRST, when the analyses ran
 };
 
 struct Finding_entry {

@@ -20,7 +20,7 @@ Check_result sample() {
   r.comments = {2, 0, 5};
   r.diagnostics = {{1, 1, 8, 7, 4, 7, 2, "bytes \xff kept"}};
   r.names = {{"a", true, 1, 0, 0}};
-  r.rules = {{0, 0, 1, 9, "a =  \"x\" ;", true, {"\"x\""}, {"$"}}};
+  r.rules = {{0, 0, 1, 9, "a =  \"x\" ;", true, {"\"x\""}}};
   r.findings = {{"unused-rule", "m", "a", "", false, 1, 0, 1}};
   r.analysed = true;
   return r;

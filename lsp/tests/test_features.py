@@ -43,6 +43,34 @@ class Diagnostics(unittest.TestCase):
             for d in diags:
                 self.assertEqual(d["source"], "synlint")
 
+    def test_findings_of_the_analyses(self):
+        text = ('start = expr ;\n'
+                'expr = expr "+" term | term ;\n'
+                'term = { [ "x" ] } | termm ;\n'
+                'lonely = "y" ;\n')
+        with Client() as c:
+            diags = c.open(URI, text)
+            found = {(d["code"], span(d), d["severity"]) for d in diags}
+            for want in [("left-recursion", (1, 0, 4), 2), ("nullable-repetition", (2, 7, 8), 2),
+                         ("unused-rule", (3, 0, 6), 2), ("undefined-name", (2, 21, 26), 1)]:
+                self.assertIn(want, found)
+            message = [d["message"] for d in diags if d["code"] == "undefined-name"][0]
+            self.assertEqual(message, "name `termm' is not defined -- did you mean `term'?")
+            h = c.request("textDocument/hover", c.at(URI, 1, 1))["contents"]["value"]
+            self.assertTrue(h.endswith("Nullable: no. FIRST: `\"x\"`."), h)
+            actions = c.request("textDocument/codeAction", {"textDocument": {"uri": URI}, "range": {
+                "start": {"line": 2, "character": 21}, "end": {"line": 2, "character": 21}}, "context": {"diagnostics": []}})
+            self.assertEqual([a["title"] for a in actions], ["Replace `termm` with `term`", "Define `termm`"])
+            self.assertEqual(actions[0]["diagnostics"][0]["code"], "undefined-name")
+            self.assertEqual(apply_edits(text, actions[0]["edit"]["changes"][URI]), text.replace("termm", "term"))
+
+    def test_options_reach_the_analyses(self):
+        with Client("--start", "nowhere") as c:
+            self.assertEqual([(d["code"], d["message"]) for d in c.open(URI, "a = \"x\" ;\n")],
+                             [("start-rule", "start rule `nowhere' is not defined")])
+        with Client("--extern-upper") as c:
+            self.assertEqual(c.open(URI, "a = NUMBER ;\n"), [])
+
     def test_missing_semicolon_on_the_line_the_check_names(self):
         with Client() as c:
             diags = c.open(URI, "a = b\nb = \"x\" ;\n")
@@ -197,19 +225,21 @@ class Code_actions(unittest.TestCase):
         return c.request("textDocument/codeAction", {"textDocument": {"uri": uri}, "range": {
             "start": {"line": line, "character": 0}, "end": {"line": end_line, "character": 1000}}, "context": {"diagnostics": []}})
 
-    def fix_all(self, text):
-        """Applies the first quick fix offered for the whole text until none is left."""
+    def fix_all(self, text, left=None):
+        """Applies the first quick fix offered for the whole text until none is left; then the
+        diagnostics are those of left (codes), none when it is not given."""
         with Client() as c:
-            c.open(URI, text)
+            diags = c.open(URI, text)
             titles = []
             for version in range(2, 40):
                 actions = self.actions(c, URI, text)
                 if not actions:
+                    self.assertEqual([d["code"] for d in diags], left or [], text)
                     return text, titles
                 titles.append(actions[0]["title"])
                 text = apply_edits(text, actions[0]["edit"]["changes"][URI])
                 c.change(URI, text, version)
-                c.diagnostics(URI, version)
+                diags = c.diagnostics(URI, version)
             self.fail("the quick fixes do not come to an end: %s" % titles)
 
     def synlint(self, text, *options):
