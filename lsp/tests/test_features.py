@@ -57,7 +57,7 @@ class Diagnostics(unittest.TestCase):
             message = [d["message"] for d in diags if d["code"] == "undefined-name"][0]
             self.assertEqual(message, "name `termm' is not defined -- did you mean `term'?")
             h = c.request("textDocument/hover", c.at(URI, 1, 1))["contents"]["value"]
-            self.assertTrue(h.endswith("Nullable: no. FIRST: `\"x\"`."), h)
+            self.assertTrue(h.endswith("Nullable: yes. FIRST: `\"+\"`, `\"x\"`."), h)
             actions = c.request("textDocument/codeAction", {"textDocument": {"uri": URI}, "range": {
                 "start": {"line": 2, "character": 21}, "end": {"line": 2, "character": 21}}, "context": {"diagnostics": []}})
             self.assertEqual([a["title"] for a in actions], ["Replace `termm` with `term`", "Define `termm`"])
