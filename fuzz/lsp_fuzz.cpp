@@ -58,10 +58,10 @@ bool read_input(const char* path, std::string& bytes) {
   return ok;
 }
 
-void check_output(const json& m, bool show) {
-  // the strict handler throws on invalid UTF-8, which the server must never send
-  std::string text = m.dump();
+void check_output(const std::string& text, bool show) {
   if (show) std::printf("%s\n", text.c_str());
+  // the parser refuses invalid UTF-8 and malformed JSON, which the server must never send
+  json m = json::parse(text);
   if (!m.contains("jsonrpc") || m["jsonrpc"] != "2.0") std::abort();
   if (m.contains("method") && m["method"] == "textDocument/publishDiagnostics")
     for (const json& d : m["params"]["diagnostics"])
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   Server_options options;
   options.debounce_ms = 0;
   options.timeout_ms = 5000;
-  Server server(options, [show](const json& m) { check_output(m, show); });
+  Server server(options, [show](const std::string& m) { check_output(m, show); });
   Framer framer;
   auto pump = [&] {
     Framer::Frame f;

@@ -3,6 +3,7 @@
 #include "lsp/check.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <unordered_map>
 
@@ -93,6 +95,7 @@ std::string serialise(const Check_result& r) {
   Writer w;
   w.num(r.fatal);
   w.num(r.analysed);
+  w.num(r.sets);
   w.num(static_cast<std::int64_t>(r.tokens.size()));
   for (const Token& t : r.tokens) w.num(t.kind), w.num(t.line), w.num(t.start), w.num(t.end), w.num(t.id);
   w.num(static_cast<std::int64_t>(r.comments.size()));
@@ -122,6 +125,7 @@ bool deserialise(const std::string& bytes, Check_result& r) {
   r = Check_result{};
   r.fatal = in.num() != 0;
   r.analysed = in.num() != 0;
+  r.sets = in.num() != 0;
   r.tokens.resize(in.count(20));
   for (Token& t : r.tokens) t.kind = in.num(), t.line = in.num(), t.start = in.num(), t.end = in.num(), t.id = in.num();
   r.comments.resize(in.count(4));
@@ -302,9 +306,10 @@ void finish_and_send() {
     o.start = child_options.start;
     o.externs = child_options.externs;
     o.extern_upper = child_options.extern_upper;
-    o.sets = true;
+    o.sets = child_options.sets;
     Analysis a = analyze_grammar(o);
     r.analysed = true;
+    r.sets = o.sets;
     // hover shows FIRST; FOLLOW sets stay here, they are the larger part of a big grammar's sets
     for (std::size_t i = 0; i < a.sets.size() && i < r.rules.size(); ++i) {
       r.rules[i].nullable = a.sets[i].nullable;
@@ -468,4 +473,40 @@ void cancel_check(Check_process& p) {
   while (waitpid(p.pid, nullptr, 0) < 0 && errno == EINTR) {
   }
   reap(p);
+}
+
+Check_result timed_out(int timeout_ms) {
+  Check_result r;
+  Check_diagnostic e;
+  e.severity = 2;
+  e.line = e.col = 1;
+  e.message = "the check took longer than " + std::to_string(timeout_ms) + " ms and was stopped";
+  r.diagnostics.push_back(std::move(e));
+  r.fatal = true;
+  return r;
+}
+
+Check_result run_check(const std::string& text, const Check_options& options, int timeout_ms) {
+  Check_process p;
+  if (!start_check(text, options, p)) {
+    Check_result r;
+    Check_diagnostic e;
+    e.severity = 2;
+    e.line = e.col = 1;
+    e.message = "the check could not be started";
+    r.diagnostics.push_back(std::move(e));
+    r.fatal = true;
+    return r;
+  }
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!read_check(p)) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      cancel_check(p);
+      return timed_out(timeout_ms);
+    }
+    pollfd f{p.result_fd, POLLIN, 0};
+    poll(&f, 1, static_cast<int>(left));
+  }
+  return finish_check(p);
 }

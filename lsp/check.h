@@ -64,6 +64,7 @@ struct Check_options {
   std::string start;
   std::vector<std::string> externs;
   bool extern_upper = false;
+  bool sets = false;  // also each rule's nullable and FIRST: they cost a third of a big grammar's time
 };
 
 struct Check_result {
@@ -75,6 +76,7 @@ struct Check_result {
   std::vector<Finding_entry> findings;
   bool fatal = false;
   bool analysed = false;  // the analyses ran (their library is built in and no FATAL stopped the check)
+  bool sets = false;      // and gave the rules' nullable and FIRST
 };
 
 std::string serialise(const Check_result& r);
@@ -102,3 +104,6 @@ bool read_check(Check_process& p);
 Check_result finish_check(Check_process& p);
 // Ends a check whose result is no longer wanted.
 void cancel_check(Check_process& p);
+// A whole check, waited for; one past its time gives a diagnostic that says so.
+Check_result run_check(const std::string& text, const Check_options& options, int timeout_ms);
+Check_result timed_out(int timeout_ms);

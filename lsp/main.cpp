@@ -32,7 +32,7 @@ const char help_text[] =
     "\t--start NAME     Start rule of the analyses (default: the first rule)\n"
     "\t--extern NAME    A name another tool defines (repeatable)\n"
     "\t--extern-upper   Every undefined upper-case name is extern\n"
-    "\t--debounce MS    Wait MS milliseconds after a change before checking (default 25)\n"
+    "\t--debounce MS    Wait MS milliseconds after a change before checking (default 10)\n"
     "\t--help           Displays this help\n"
     "\t--version        Displays the version\n"
     "\n";
@@ -84,9 +84,7 @@ int main(int argc, char** argv) {
   }
   signal(SIGPIPE, SIG_IGN);
 
-  Server server(options, [](const json& message) {
-    write_out(STDOUT_FILENO, frame(message.dump(-1, ' ', false, json::error_handler_t::replace)));
-  });
+  Server server(options, [](const std::string& body) { write_out(STDOUT_FILENO, frame(body)); });
   Framer framer;
   std::vector<pollfd> fds;
   char chunk[1 << 16];

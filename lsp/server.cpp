@@ -20,13 +20,19 @@ struct Rpc_error {
 
 bool is_name(const Token& t) { return t.kind == tok_name || t.kind == tok_angle_name; }
 
-// A line and byte index of the check (lines from 1) as a protocol position.
-json position(const Checked& c, std::int64_t line, std::int64_t byte) {
+// A line and byte index of the check (lines from 1) as a protocol position; past the last
+// line, the end of the text.
+std::pair<std::int64_t, std::int64_t> point(const Checked& c, std::int64_t line, std::int64_t byte) {
   std::int64_t last = static_cast<std::int64_t>(c.lines.count()) - 1;
   std::int64_t l = std::clamp<std::int64_t>(line - 1, 0, last);
   std::string_view text = c.lines.line(c.text, l);
   if (line - 1 > last) byte = static_cast<std::int64_t>(text.size());
-  return {{"line", l}, {"character", utf16_column(text, byte)}};
+  return {l, utf16_column(text, byte)};
+}
+
+json position(const Checked& c, std::int64_t line, std::int64_t byte) {
+  auto [l, character] = point(c, line, byte);
+  return {{"line", l}, {"character", character}};
 }
 
 json range(const Checked& c, std::int64_t line, std::int64_t start, std::int64_t end) {
@@ -98,31 +104,65 @@ json text_edit(json rng, std::string text) { return {{"range", std::move(rng)}, 
 
 // ---- diagnostics
 
-json check_diagnostic_json(const Checked& c, const Check_diagnostic& d) {
-  return {{"range", range(c, d.line, d.start, d.end)},
-          {"severity", d.severity == 0 ? 2 : 1},
-          {"source", "synlint"},
-          {"code", "syntax"},
-          {"message", safe(d.message)}};
-}
-
-json finding_range(const Checked& c, const Finding_entry& f) {
-  std::int64_t end = f.end;
-  if (end <= f.index) {
-    // a construct: its first symbol
-    std::int32_t k = token_at(c, {f.line, f.index}, [&f](const Token& t) { return t.start == f.index; });
-    end = k >= 0 ? c.r.tokens[static_cast<std::size_t>(k)].end : f.index;
+// A diagnostic's JSON text, written directly: a big grammar's thousands of findings cost a
+// tenth of the time that building them as JSON values does. The texts are valid UTF-8.
+void append_json_string(std::string& out, std::string_view s) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  for (char ch : s) {
+    auto b = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (b < 0x20) {
+      out += "\\u00";
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    } else {
+      out += ch;
+    }
   }
-  return range(c, f.line, f.index, end);
+  out += '"';
 }
 
-json finding_json(const Checked& c, const Finding_entry& f) {
-  return {{"range", finding_range(c, f)},
-          {"severity", f.error ? 1 : 2},
-          {"source", "synlint"},
-          {"code", f.code},
-          {"message", safe(f.message)}};
+std::string json_text(const std::string& s) {
+  std::string out;
+  append_json_string(out, s);
+  return out;
 }
+
+std::string diagnostic_text(const Checked& c, std::int64_t line, std::int64_t start, std::int64_t end, int severity,
+                            std::string_view code, const std::string& message) {
+  auto [l, from] = point(c, line, start);
+  auto [l2, to] = point(c, line, end);
+  std::string out = "{\"range\":{\"start\":{\"line\":" + std::to_string(l) + ",\"character\":" + std::to_string(from) +
+                    "},\"end\":{\"line\":" + std::to_string(l2) + ",\"character\":" + std::to_string(to) +
+                    "}},\"severity\":" + std::to_string(severity) + ",\"source\":\"synlint\",\"code\":";
+  append_json_string(out, code);
+  out += ",\"message\":";
+  append_json_string(out, safe(message));
+  out += '}';
+  return out;
+}
+
+std::string check_diagnostic_text(const Checked& c, const Check_diagnostic& d) {
+  return diagnostic_text(c, d.line, d.start, d.end, d.severity == 0 ? 2 : 1, "syntax", d.message);
+}
+
+json check_diagnostic_json(const Checked& c, const Check_diagnostic& d) { return json::parse(check_diagnostic_text(c, d)); }
+
+// the end of what a finding marks: a construct's is that of its first symbol
+std::int64_t finding_end(const Checked& c, const Finding_entry& f) {
+  if (f.end > f.index) return f.end;
+  std::int32_t k = token_at(c, {f.line, f.index}, [&f](const Token& t) { return t.start == f.index; });
+  return k >= 0 ? c.r.tokens[static_cast<std::size_t>(k)].end : f.index;
+}
+
+std::string finding_text(const Checked& c, const Finding_entry& f) {
+  return diagnostic_text(c, f.line, f.index, finding_end(c, f), f.error ? 1 : 2, f.code, f.message);
+}
+
+json finding_json(const Checked& c, const Finding_entry& f) { return json::parse(finding_text(c, f)); }
 
 // ---- the checked state's indexes
 
@@ -146,7 +186,7 @@ std::shared_ptr<Checked> index(Check_result r, std::int64_t version, std::string
 
 // ---- requests on a checked text
 
-json hover(const Checked& c, const json& params) {
+json hover(const Checked& c, const Check_result* sets, const json& params) {
   std::int32_t k = name_at(c, params);
   if (k < 0) return nullptr;
   const Token& t = c.r.tokens[static_cast<std::size_t>(k)];
@@ -157,10 +197,11 @@ json hover(const Checked& c, const json& params) {
   if (n.rule >= 0) {
     const Rule_entry& u = c.r.rules[static_cast<std::size_t>(n.rule)];
     md = "```ebnf\n" + safe(u.text) + "\n```\n\nDefined in line " + std::to_string(n.line) + ", " + uses + ".";
-    if (c.r.analysed) {
-      md += "\n\nNullable: " + std::string(u.nullable ? "yes" : "no") + ". FIRST: ";
-      if (u.first.empty()) md += "none";
-      for (std::size_t i = 0; i < u.first.size(); ++i) md += (i ? ", `" : "`") + safe(u.first[i]) + "`";
+    if (sets && static_cast<std::size_t>(n.rule) < sets->rules.size()) {
+      const Rule_entry& v = sets->rules[static_cast<std::size_t>(n.rule)];
+      md += "\n\nNullable: " + std::string(v.nullable ? "yes" : "no") + ". FIRST: ";
+      if (v.first.empty()) md += "none";
+      for (std::size_t i = 0; i < v.first.size(); ++i) md += (i ? ", `" : "`") + safe(v.first[i]) + "`";
       md += ".";
     }
   } else {
@@ -496,12 +537,14 @@ void Server::stop() {
   for (auto& [uri, d] : documents_) cancel_check(d.process);
 }
 
+void Server::send(const json& message) { send_(message.dump(-1, ' ', false, json::error_handler_t::replace)); }
+
 void Server::respond(const json& id, json result) {
-  send_({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+  send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
 }
 
 void Server::respond_error(const json& id, int code, const std::string& message) {
-  send_({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
+  send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
 }
 
 void Server::frame_error(const std::string& why) { respond_error(nullptr, parse_error, why); }
@@ -584,7 +627,7 @@ json Server::handle_request(const std::string& method, const json& params) {
   if (!params.is_object()) throw Rpc_error{invalid_params, "params must be an object"};
   Document& d = document(params);
   const Checked& c = fresh(d);
-  if (method == "textDocument/hover") return hover(c, params);
+  if (method == "textDocument/hover") return hover(c, sets(d, c), params);
   if (method == "textDocument/definition") return definition(d.uri, c, params);
   if (method == "textDocument/references") return references(d.uri, c, params);
   if (method == "textDocument/documentHighlight") return highlights(c, params);
@@ -650,7 +693,7 @@ void Server::handle_notification(const std::string& method, const json& params) 
   } else if (method == "textDocument/didClose") {
     Document& d = document(params);
     cancel_check(d.process);
-    send_({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", {{"uri", d.uri}, {"diagnostics", json::array()}}}});
+    send({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", {{"uri", d.uri}, {"diagnostics", json::array()}}}});
     documents_.erase(d.uri);
   }
   // every other notification ($/cancelRequest, initialized, didSave, ...) needs nothing
@@ -694,12 +737,30 @@ void Server::install(Document& d, Check_result r, std::int64_t version, std::str
 
 void Server::publish(const Document& d) {
   const Checked& c = *d.checked;
-  json diags = json::array();
-  for (const auto& e : c.r.diagnostics) diags.push_back(check_diagnostic_json(c, e));
-  for (const auto& f : c.r.findings) diags.push_back(finding_json(c, f));
-  send_({{"jsonrpc", "2.0"},
-         {"method", "textDocument/publishDiagnostics"},
-         {"params", {{"uri", d.uri}, {"version", c.version}, {"diagnostics", diags}}}});
+  std::string body = "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":{\"uri\":" +
+                     json_text(d.uri) + ",\"version\":" + std::to_string(c.version) + ",\"diagnostics\":[";
+  bool first = true;
+  auto add = [&](const std::string& item) {
+    if (!first) body += ',';
+    body += item;
+    first = false;
+  };
+  for (const auto& e : c.r.diagnostics) add(check_diagnostic_text(c, e));
+  for (const auto& f : c.r.findings) add(finding_text(c, f));
+  body += "]}}";
+  send_(body);
+}
+
+const Check_result* Server::sets(Document& d, const Checked& c) {
+  if (!c.r.analysed) return nullptr;
+  if (c.r.sets) return &c.r;
+  if (!d.sets || d.sets_version != c.version) {
+    Check_options o = options_.check;
+    o.sets = true;
+    d.sets = std::make_shared<const Check_result>(run_check(c.text, o, options_.timeout_ms));
+    d.sets_version = c.version;
+  }
+  return d.sets->rules.size() == c.r.rules.size() ? d.sets.get() : nullptr;
 }
 
 void Server::poll_fds(std::vector<pollfd>& fds) const {
@@ -729,14 +790,7 @@ void Server::service() {
         complete(d);
       } else if (now - d.started_at >= std::chrono::milliseconds(options_.timeout_ms)) {
         cancel_check(d.process);
-        Check_result r;
-        Check_diagnostic e;
-        e.severity = 2;
-        e.line = e.col = 1;
-        e.message = "the check took longer than " + std::to_string(options_.timeout_ms) + " ms and was stopped";
-        r.diagnostics.push_back(e);
-        r.fatal = true;
-        install(d, std::move(r), d.process_version, std::move(d.process_text));
+        install(d, timed_out(options_.timeout_ms), d.process_version, std::move(d.process_text));
       }
     }
     if (d.process.pid <= 0 && d.due && now >= d.due_at) start(d);

@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Server_options {
   Check_options check;
-  int debounce_ms = 25;     // a burst of changes closer than this gives one check
+  int debounce_ms = 10;     // a burst of changes closer than this gives one check
   int timeout_ms = 10000;   // a check that takes longer is ended and reported
 };
 
@@ -46,11 +46,14 @@ struct Document {
   std::int64_t process_version = 0;
   std::string process_text;
   Clock::time_point started_at;
+  // the rules' nullable and FIRST for hover, checked when first asked for: the version they are of
+  std::shared_ptr<const Check_result> sets;
+  std::int64_t sets_version = -1;
 };
 
 class Server {
  public:
-  using Sender = std::function<void(const json&)>;
+  using Sender = std::function<void(const std::string& body)>;  // one message's JSON text
   Server(Server_options options, Sender send);
   ~Server();
 
@@ -73,6 +76,7 @@ class Server {
   void stop();
 
  private:
+  void send(const json& message);
   void dispatch(const json& message);
   void respond(const json& id, json result);
   void respond_error(const json& id, int code, const std::string& message);
@@ -81,6 +85,7 @@ class Server {
 
   Document& document(const json& params);  // of params.textDocument.uri; throws when not open
   const Checked& fresh(Document& d);        // the checked state of the text as it is now
+  const Check_result* sets(Document& d, const Checked& c);
 
   void changed(Document& d, bool at_once);
   void start(Document& d);

@@ -73,7 +73,7 @@ TEST(Process, ACheckPastItsTimeIsStoppedAndReported) {
   Server_options o;
   o.timeout_ms = 0;
   std::vector<json> sent;
-  Server s(o, [&sent](const json& m) { sent.push_back(m); });
+  Server s(o, [&sent](const std::string& m) { sent.push_back(json::parse(m)); });
   s.receive(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");
   std::string big;
   for (int i = 0; i < 200000; ++i) big += "r" + std::to_string(i) + " = \"x\" r" + std::to_string(i + 1) + " ;\n";
