@@ -169,7 +169,7 @@ namespace {
 Check_result* collected = nullptr;
 Check_options child_options;
 int result_out = -1;
-std::vector<std::string> token_names;  // the name of each name token, else empty
+std::vector<String> token_names;       // the name of each name token, else NIL
 std::vector<std::size_t> pending;      // diagnostics of the symbol being read
 bool have_symbol = false;
 Src_pos last_symbol;
@@ -212,7 +212,7 @@ void on_symbol() {
     t.start = sym_pos.index;
     t.end = sym == sym_eof ? sym_pos.index : sym_end;
     r.tokens.push_back(t);
-    token_names.emplace_back(sym == sym_ident ? std::string(sym_text.view()) : std::string());
+    token_names.push_back(sym == sym_ident ? sym_text : NIL);
   }
   const Token& t = r.tokens.back();
   for (std::size_t k : pending) {
@@ -266,6 +266,9 @@ void on_diagnostic(String label, String message) {
 
 void finish_and_send() {
   Check_result& r = *collected;
+  // The lexer makes one string per distinct name and the table keeps the first it is given,
+  // so a name token's string is mostly its entry's own: found by address, else by its bytes.
+  std::unordered_map<const String_object*, std::int32_t> by_object;
   std::unordered_map<std::string, std::int32_t> by_name;
   for (std::int32_t i = 0; i < array_count(ids); ++i) {
     Id id = ids->storage[i];
@@ -275,12 +278,18 @@ void finish_and_send() {
     n.line = id->line;
     n.uses = id->uses;
     n.rule = id->index > 0 ? id->index - 1 : -1;
+    by_object.emplace(id->name.object(), i);
     by_name.emplace(n.name, i);
     r.names.push_back(std::move(n));
   }
   for (std::size_t k = 0; k < r.tokens.size(); ++k) {
-    if (r.tokens[k].kind != tok_name && r.tokens[k].kind != tok_angle_name) continue;
-    auto it = by_name.find(token_names[k]);
+    if (token_names[k].is_nil()) continue;
+    auto at = by_object.find(token_names[k].object());
+    if (at != by_object.end()) {
+      r.tokens[k].id = at->second;
+      continue;
+    }
+    auto it = by_name.find(std::string(token_names[k].view()));
     if (it != by_name.end()) r.tokens[k].id = it->second;
   }
   auto token_at = [&r](std::int32_t line, std::int32_t start) -> std::int32_t {
