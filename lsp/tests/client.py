@@ -114,7 +114,11 @@ class Client:
                 if m["method"] == "textDocument/publishDiagnostics" and m["params"]["uri"] == uri:
                     if version is None or m["params"].get("version") == version:
                         del self.notifications[: k + 1]
-                        return m["params"]["diagnostics"]
+                        diags = m["params"]["diagnostics"]
+                        # a fault of the check process (under the sanitizers, say) is never a result
+                        for d in diags:
+                            assert not d["message"].startswith("the check ended abnormally"), d
+                        return diags
             m = self.receive(max(0.01, deadline - time.monotonic()))
             assert m is not None, "the server ended"
             self.notifications.append(m)
