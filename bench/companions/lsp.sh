@@ -23,7 +23,7 @@ else
         read -r lsp_med lsp_p90 lsp_max lsp_count <<<"$lsp_fig"
         lsp_verdict=""
         [ "$lsp_debounce" = default ] && lsp_verdict=$(within "$lsp_med" 50)
-        say '%-34s %-14s %8s %8s %8s %12s %s\n' "$(basename "$lsp_file") ($(mb_of "$(bytes_of "$lsp_file")") MB)" \
+        say '%-34s %-14s %8s %8s %8s %12s %s\n' "$(basename "$lsp_file") ($(($(bytes_of "$lsp_file") / 1024)) KB)" \
           "$lsp_debounce" "$lsp_med" "$lsp_p90" "$lsp_max" "$lsp_count" "$lsp_verdict"
       else
         say '%-34s %-14s failed: %s\n' "$(basename "$lsp_file")" "$lsp_debounce" "$(head -c 200 "$out/stderr.txt")"
