@@ -22,17 +22,7 @@
 #include "checker/parser.h"
 #include "checker/printing.h"
 #include "checker/reader.h"
-#ifdef SYNLINT_LSP_ANALYSES
 #include "analyze/analyses.h"
-#endif
-
-bool analyses_built_in() {
-#ifdef SYNLINT_LSP_ANALYSES
-  return true;
-#else
-  return false;
-#endif
-}
 
 // ---- serialisation: 32-bit numbers and length-prefixed strings, in the order of the fields
 
@@ -309,7 +299,6 @@ void finish_and_send() {
     u.text.assign(rule_text(decls->storage[i]).view());
     r.rules.push_back(std::move(u));
   }
-#ifdef SYNLINT_LSP_ANALYSES
   if (!r.fatal) {
     Analysis_options o;
     o.start = child_options.start;
@@ -345,7 +334,6 @@ void finish_and_send() {
       r.findings.push_back(std::move(e));
     }
   }
-#endif
   write_all(result_out, serialise(r));
   _exit(0);
 }

@@ -75,16 +75,13 @@ struct Check_result {
   std::vector<Rule_entry> rules;
   std::vector<Finding_entry> findings;
   bool fatal = false;
-  bool analysed = false;  // the analyses ran (their library is built in and no FATAL stopped the check)
+  bool analysed = false;  // the analyses ran: no FATAL stopped the check
   bool sets = false;      // and gave the rules' nullable and FIRST
 };
 
 std::string serialise(const Check_result& r);
 // false for bytes that are not one whole result
 bool deserialise(const std::string& bytes, Check_result& r);
-
-// Whether this build has the analyses.
-bool analyses_built_in();
 
 // A running check: its process, the pipe its result comes through and the memory file that
 // catches its standard error (a failure report).

@@ -77,7 +77,7 @@ std::int32_t name_at(const Checked& c, const json& params) {
 
 // ---- texts from the grammar
 
-std::string safe(const std::string& s) { return escape_invalid_utf8(s); }
+std::string safe(const std::string& s) { return valid_utf8(s); }
 
 bool valid_name(const std::string& s) {
   if (s.empty()) return false;

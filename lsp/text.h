@@ -1,6 +1,6 @@
 // Text as the editor and the check see it: lines split at "\n" (as the reader splits
-// them), byte indexes in a line against the UTF-16 code units a client counts, and messages
-// made valid UTF-8 for JSON.
+// them), and byte indexes in a line against the UTF-16 code units a client counts. UTF-8
+// itself (valid_utf8 for messages, utf8_sequence) is the analyses' analyze/utf8.h.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-// Valid UTF-8 stays as it is; every other byte becomes the four characters \xHH.
-std::string escape_invalid_utf8(std::string_view s);
+#include "analyze/utf8.h"
 
 class Line_table {
  public:
@@ -32,6 +31,3 @@ std::int64_t utf16_column(std::string_view line, std::int64_t byte_index);
 // The byte index in line of the UTF-16 column, at a character boundary: a column in the
 // middle of a character or past the line's end gives the end of that character or line.
 std::int64_t byte_index(std::string_view line, std::int64_t utf16_col);
-
-// The length of the valid UTF-8 sequence at s[i], or 0 when the byte there starts none.
-int utf8_sequence(std::string_view s, std::size_t i);

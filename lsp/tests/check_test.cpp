@@ -99,7 +99,7 @@ TEST(Text, InvalidUtf8Escaped) {
       {"\xed\xa0\x80", "\\xED\\xA0\\x80"},  // a surrogate
       {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // past U+10FFFF
   };
-  for (const Case& c : cases) EXPECT_EQ(escape_invalid_utf8(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(valid_utf8(c.in), c.out) << c.in;
 }
 
 TEST(Text, Utf16Columns) {
