@@ -599,6 +599,7 @@ json Server::handle_request(const std::string& method, const json& params) {
     if (initialized_) throw Rpc_error{invalid_request, "initialize came twice"};
     initialized_ = true;
     json caps = {
+        {"positionEncoding", "utf-16"},
         {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", false}}},
         {"hoverProvider", true},
         {"definitionProvider", true},
