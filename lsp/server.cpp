@@ -776,15 +776,19 @@ int Server::poll_timeout() const {
     std::int64_t ms = std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(at - now).count());
     if (best < 0 || ms < best) best = ms;
   };
+  int running = 0;
+  for (const auto& [uri, d] : documents_) running += d.process.pid > 0;
   for (const auto& [uri, d] : documents_) {
     if (d.process.pid > 0) consider(d.started_at + std::chrono::milliseconds(options_.timeout_ms));
-    else if (d.due) consider(d.due_at);
+    else if (d.due && running < options_.max_running) consider(d.due_at);  // else a check's end wakes the loop
   }
   return static_cast<int>(best);
 }
 
 void Server::service() {
   auto now = Clock::now();
+  int running = 0;
+  for (const auto& [uri, d] : documents_) running += d.process.pid > 0;
   for (auto& [uri, d] : documents_) {
     if (d.process.pid > 0) {
       if (read_check(d.process)) {
@@ -793,8 +797,12 @@ void Server::service() {
         cancel_check(d.process);
         install(d, timed_out(options_.timeout_ms), d.process_version, std::move(d.process_text));
       }
+      running -= d.process.pid <= 0;
     }
-    if (d.process.pid <= 0 && d.due && now >= d.due_at) start(d);
+    if (d.process.pid <= 0 && d.due && now >= d.due_at && running < options_.max_running) {
+      start(d);
+      running += d.process.pid > 0;
+    }
   }
 }
 

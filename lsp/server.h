@@ -22,6 +22,7 @@ struct Server_options {
   Check_options check;
   int debounce_ms = 10;     // a burst of changes closer than this gives one check
   int timeout_ms = 10000;   // a check that takes longer is ended and reported
+  int max_running = 4;      // check processes at a time; more open documents wait their turn
 };
 
 // A check's result with the text it was made from and the indexes the requests use.

@@ -113,7 +113,9 @@ class Client:
             for k, m in enumerate(self.notifications):
                 if m["method"] == "textDocument/publishDiagnostics" and m["params"]["uri"] == uri:
                     if version is None or m["params"].get("version") == version:
-                        del self.notifications[: k + 1]
+                        # this one and the older ones of the document go; the others' stay
+                        self.notifications = [n for j, n in enumerate(self.notifications) if j > k or not (
+                            n["method"] == "textDocument/publishDiagnostics" and n["params"]["uri"] == uri)]
                         diags = m["params"]["diagnostics"]
                         # a fault of the check process (under the sanitizers, say) is never a result
                         for d in diags:

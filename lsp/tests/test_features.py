@@ -131,6 +131,15 @@ class Diagnostics(unittest.TestCase):
             published = [m for m in c.notifications if m["method"] == "textDocument/publishDiagnostics"]
             self.assertEqual(published, [])
 
+    def test_many_documents_at_once(self):
+        with Client() as c:
+            uris = ["file:///g%d.ebnf" % k for k in range(10)]
+            batch = b"".join(frame({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {"textDocument": {
+                "uri": u, "languageId": "ebnf", "version": 1, "text": "a%d = b ;\n" % k}}}) for k, u in enumerate(uris))
+            c.send_raw(batch)
+            for u in uris:
+                self.assertEqual([d["message"] for d in c.diagnostics(u, 1)], ["name `b' is not defined"])
+
     def test_close_clears_and_forgets(self):
         with Client() as c:
             c.open(URI, "a = b\n")
