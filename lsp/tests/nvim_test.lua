@@ -27,7 +27,7 @@ local function clients()
 end
 check(vim.wait(5000, function() return next(clients()) ~= nil end, 20), 'the README configuration attached a client')
 
-check(vim.wait(10000, function() return #vim.diagnostic.get(buf) >= 6 end, 20), 'six diagnostics arrived')
+check(vim.wait(10000, function() return #vim.diagnostic.get(buf) >= 7 end, 20), 'seven diagnostics arrived')
 local expected = {
   -- line, column (from 0), severity, start of the message
   { 12, 5, vim.diagnostic.severity.WARN, "invalid `::='" },
@@ -36,15 +36,15 @@ local expected = {
   { 20, 0, vim.diagnostic.severity.WARN, 'invalid identifier syntax' },
   { 22, 18, vim.diagnostic.severity.WARN, 'guessed usage' },
   { 23, 0, vim.diagnostic.severity.ERROR, 'unexpected symbol' },
+  { 13, 26, vim.diagnostic.severity.ERROR, "name `boolean' is not defined" },  -- the analyses'
 }
+table.sort(expected, function(a, b) return a[1] < b[1] or (a[1] == b[1] and a[2] < b[2]) end)
 local got = {}
 for _, d in ipairs(vim.diagnostic.get(buf)) do
-  if d.source == 'synlint' and (d.code == 'syntax' or d.user_data and d.user_data.lsp and d.user_data.lsp.code == 'syntax') then
-    table.insert(got, d)
-  end
+  if d.source == 'synlint' then table.insert(got, d) end
 end
 table.sort(got, function(a, b) return a.lnum < b.lnum or (a.lnum == b.lnum and a.col < b.col) end)
-check(#got == #expected, 'syntax diagnostics: ' .. #got .. ' of ' .. #expected)
+check(#got == #expected, 'diagnostics: ' .. #got .. ' of ' .. #expected)
 for i, e in ipairs(expected) do
   local d = got[i]
   check(d and d.lnum == e[1] and d.col == e[2] and d.severity == e[3] and d.message:sub(1, #e[4]) == e[4],
