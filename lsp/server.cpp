@@ -1,10 +1,7 @@
 #include "lsp/server.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <thread>
+#include <string_view>
 
 namespace {
 // JSON-RPC's and the protocol's error codes
@@ -677,11 +674,13 @@ void Server::handle_notification(const std::string& method, const json& params) 
   if (method == "textDocument/didOpen") {
     const json& item = params.at("textDocument");
     std::string uri = item.at("uri").get<std::string>();
+    std::string text = item.at("text").get<std::string>();
+    std::int64_t version = item.value("version", std::int64_t{0});
     Document& d = documents_[uri];
     cancel_check(d.process);
     d.uri = uri;
-    d.text = item.at("text").get<std::string>();
-    d.version = item.value("version", std::int64_t{0});
+    d.text = std::move(text);
+    d.version = version;
     d.checked.reset();
     changed(d, true);
   } else if (method == "textDocument/didChange") {
