@@ -81,11 +81,10 @@ struct Reader {
 };
 }  // namespace
 
-std::string serialise(const Check_result& r) {
-  Writer w;
+// The check's part: everything but what the analyses add.
+namespace {
+void write_check(Writer& w, const Check_result& r) {
   w.num(r.fatal);
-  w.num(r.analysed);
-  w.num(r.sets);
   w.num(static_cast<std::int64_t>(r.tokens.size()));
   for (const Token& t : r.tokens) w.num(t.kind), w.num(t.line), w.num(t.start), w.num(t.end), w.num(t.id);
   w.num(static_cast<std::int64_t>(r.comments.size()));
@@ -98,24 +97,25 @@ std::string serialise(const Check_result& r) {
   w.num(static_cast<std::int64_t>(r.names.size()));
   for (const auto& n : r.names) w.str(n.name), w.num(n.defined), w.num(n.line), w.num(n.uses), w.num(n.rule);
   w.num(static_cast<std::int64_t>(r.rules.size()));
-  for (const auto& u : r.rules) {
-    w.num(u.name_token), w.num(u.id), w.num(u.end_line), w.num(u.end), w.str(u.text), w.num(u.nullable);
-    w.strs(u.first);
-  }
+  for (const auto& u : r.rules) w.num(u.name_token), w.num(u.id), w.num(u.end_line), w.num(u.end), w.str(u.text);
+}
+
+void write_analyses(Writer& w, const Check_result& r) {
+  w.num(r.analysed);
+  w.num(r.sets);
+  w.num(static_cast<std::int64_t>(r.sets ? r.rules.size() : 0));
+  if (r.sets)
+    for (const auto& u : r.rules) w.num(u.nullable), w.strs(u.first);
   w.num(static_cast<std::int64_t>(r.findings.size()));
   for (const auto& f : r.findings) {
     w.str(f.code), w.str(f.message), w.str(f.rule), w.str(f.replacement);
     w.num(f.error), w.num(f.line), w.num(f.index), w.num(f.end);
   }
-  return std::move(w.out);
 }
 
-bool deserialise(const std::string& bytes, Check_result& r) {
-  Reader in{bytes};
+bool read_check(Reader& in, Check_result& r) {
   r = Check_result{};
   r.fatal = in.num() != 0;
-  r.analysed = in.num() != 0;
-  r.sets = in.num() != 0;
   r.tokens.resize(in.count(20));
   for (Token& t : r.tokens) t.kind = in.num(), t.line = in.num(), t.start = in.num(), t.end = in.num(), t.id = in.num();
   r.comments.resize(in.count(4));
@@ -128,18 +128,9 @@ bool deserialise(const std::string& bytes, Check_result& r) {
   }
   r.names.resize(in.count(20));
   for (auto& n : r.names) n.name = in.str(), n.defined = in.num() != 0, n.line = in.num(), n.uses = in.num(), n.rule = in.num();
-  r.rules.resize(in.count(32));
-  for (auto& u : r.rules) {
-    u.name_token = in.num(), u.id = in.num(), u.end_line = in.num(), u.end = in.num(), u.text = in.str();
-    u.nullable = in.num() != 0;
-    u.first = in.strs();
-  }
-  r.findings.resize(in.count(32));
-  for (auto& f : r.findings) {
-    f.code = in.str(), f.message = in.str(), f.rule = in.str(), f.replacement = in.str();
-    f.error = in.num() != 0, f.line = in.num(), f.index = in.num(), f.end = in.num();
-  }
-  if (!in.ok || in.at != bytes.size()) return false;
+  r.rules.resize(in.count(20));
+  for (auto& u : r.rules) u.name_token = in.num(), u.id = in.num(), u.end_line = in.num(), u.end = in.num(), u.text = in.str();
+  if (!in.ok) return false;
   // every index that the server follows must point into its table
   auto within = [](std::int32_t i, std::size_t n) { return i >= -1 && i < static_cast<std::int64_t>(n); };
   for (const Token& t : r.tokens)
@@ -152,6 +143,71 @@ bool deserialise(const std::string& bytes, Check_result& r) {
     if (!within(u.name_token, r.tokens.size()) || !within(u.id, r.names.size())) return false;
   return r.comments.size() % 3 == 0;
 }
+
+bool read_analyses(Reader& in, Check_result& r) {
+  r.analysed = in.num() != 0;
+  r.sets = in.num() != 0;
+  std::size_t n = in.count(8);
+  if (n != (r.sets ? r.rules.size() : 0)) return false;
+  for (std::size_t i = 0; i < n; ++i) r.rules[i].nullable = in.num() != 0, r.rules[i].first = in.strs();
+  r.findings.resize(in.count(32));
+  for (auto& f : r.findings) {
+    f.code = in.str(), f.message = in.str(), f.rule = in.str(), f.replacement = in.str();
+    f.error = in.num() != 0, f.line = in.num(), f.index = in.num(), f.end = in.num();
+  }
+  return in.ok;
+}
+
+// A part on the pipe: its length, then its bytes.
+std::string part(const std::string& bytes) {
+  Writer w;
+  w.num(static_cast<std::int64_t>(bytes.size()));
+  return w.out + bytes;
+}
+}  // namespace
+
+std::string check_part(const Check_result& r) {
+  Writer w;
+  write_check(w, r);
+  return part(w.out);
+}
+
+std::string analyses_part(const Check_result& r) {
+  Writer w;
+  write_analyses(w, r);
+  return part(w.out);
+}
+
+std::string serialise(const Check_result& r) {
+  Writer w;
+  write_check(w, r);
+  write_analyses(w, r);
+  return std::move(w.out);
+}
+
+bool deserialise(const std::string& bytes, Check_result& r) {
+  Reader in{bytes};
+  return read_check(in, r) && read_analyses(in, r) && in.at == bytes.size();
+}
+
+int read_parts(const std::string& bytes, Check_result& r) {
+  Reader in{bytes};
+  std::size_t n = in.count(1);
+  if (!in.ok) return 0;
+  std::string first = bytes.substr(in.at, n);
+  Reader check{first};
+  if (!read_check(check, r) || check.at != first.size()) return 0;
+  in.at += n;
+  n = in.count(1);
+  if (!in.ok) return 1;
+  std::string second = bytes.substr(in.at, n);
+  Reader analyses{second};
+  Check_result with = r;
+  if (!read_analyses(analyses, with) || analyses.at != second.size() || in.at + n != bytes.size()) return 1;
+  r = std::move(with);
+  return 2;
+}
+
 
 // ---- the child
 
@@ -299,6 +355,9 @@ void finish_and_send() {
     u.text.assign(rule_text(decls->storage[i]).view());
     r.rules.push_back(std::move(u));
   }
+  // The check's part goes first: should the analyses overrun the time, the check's own
+  // diagnostics still stand.
+  write_all(result_out, check_part(r));
   if (!r.fatal) {
     Analysis_options o;
     o.start = child_options.start;
@@ -334,7 +393,7 @@ void finish_and_send() {
       r.findings.push_back(std::move(e));
     }
   }
-  write_all(result_out, serialise(r));
+  write_all(result_out, analyses_part(r));
   _exit(0);
 }
 
@@ -443,7 +502,7 @@ Check_result finish_check(Check_process& p) {
   while (waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
   }
   Check_result r;
-  bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && deserialise(p.bytes, r);
+  bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && read_parts(p.bytes, r) == 2;
   if (!ok) {
     r = Check_result{};
     std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
@@ -472,12 +531,27 @@ void cancel_check(Check_process& p) {
   reap(p);
 }
 
-Check_result timed_out(int timeout_ms) {
+Check_result stop_overrun_check(Check_process& p, int timeout_ms) {
+  read_check(p);
+  std::string bytes = std::move(p.bytes);
+  cancel_check(p);
   Check_result r;
+  std::string limit = std::to_string(timeout_ms) + " ms";
+  if (read_parts(bytes, r) >= 1) {
+    // the check's own result came; the analyses were the ones that took the time
+    r.analysed = r.sets = false;
+    r.findings.clear();
+    Check_diagnostic e;
+    e.line = e.col = 1;
+    e.message = "the analyses took longer than " + limit + " and were stopped: their findings are missing";
+    r.diagnostics.push_back(std::move(e));
+    return r;
+  }
+  r = Check_result{};
   Check_diagnostic e;
   e.severity = 2;
   e.line = e.col = 1;
-  e.message = "the check took longer than " + std::to_string(timeout_ms) + " ms and was stopped";
+  e.message = "the check took longer than " + limit + " and was stopped";
   r.diagnostics.push_back(std::move(e));
   r.fatal = true;
   return r;
@@ -498,10 +572,7 @@ Check_result run_check(const std::string& text, const Check_options& options, in
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!read_check(p)) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-    if (left <= 0) {
-      cancel_check(p);
-      return timed_out(timeout_ms);
-    }
+    if (left <= 0) return stop_overrun_check(p, timeout_ms);
     pollfd f{p.result_fd, POLLIN, 0};
     poll(&f, 1, static_cast<int>(left));
   }

@@ -1,6 +1,7 @@
-// One check of a document's text: the front end (and the analyses) in a child process, so
+// One check of a document's text: the front end and the analyses in a child process, so
 // that a FATAL, a failure report or an abort of the module-global front end ends only the
-// child. The child sends what the server needs back as one serialised Check_result.
+// child. The child sends what the server needs back as a serialised Check_result in two
+// parts, the check's and then the analyses'.
 #pragma once
 
 #include <sys/types.h>
@@ -82,6 +83,12 @@ struct Check_result {
 std::string serialise(const Check_result& r);
 // false for bytes that are not one whole result
 bool deserialise(const std::string& bytes, Check_result& r);
+// The two parts as the pipe carries them, each after its length: the check's (the analyses'
+// fields left out) and the analyses' (the findings and, with sets, each rule's).
+std::string check_part(const Check_result& r);
+std::string analyses_part(const Check_result& r);
+// How many of the two parts the bytes hold whole (0, 1 or 2), read into r.
+int read_parts(const std::string& bytes, Check_result& r);
 
 // A running check: its process, the pipe its result comes through and the memory file that
 // catches its standard error (a failure report).
@@ -101,6 +108,8 @@ bool read_check(Check_process& p);
 Check_result finish_check(Check_process& p);
 // Ends a check whose result is no longer wanted.
 void cancel_check(Check_process& p);
-// A whole check, waited for; one past its time gives a diagnostic that says so.
+// Ends a check past its time: its result is the check's own part when that came (with a
+// Warning that the analyses' findings are missing), else one FATAL diagnostic that says so.
+Check_result stop_overrun_check(Check_process& p, int timeout_ms);
+// A whole check, waited for.
 Check_result run_check(const std::string& text, const Check_options& options, int timeout_ms);
-Check_result timed_out(int timeout_ms);

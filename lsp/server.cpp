@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 // JSON-RPC's and the protocol's error codes
@@ -24,7 +25,7 @@ std::pair<std::int64_t, std::int64_t> point(const Checked& c, std::int64_t line,
   std::int64_t l = std::clamp<std::int64_t>(line - 1, 0, last);
   std::string_view text = c.lines.line(c.text, l);
   if (line - 1 > last) byte = static_cast<std::int64_t>(text.size());
-  return {l, utf16_column(text, byte)};
+  return {l, c.columns.utf16(text, static_cast<std::size_t>(l), byte)};
 }
 
 json position(const Checked& c, std::int64_t line, std::int64_t byte) {
@@ -168,6 +169,7 @@ std::shared_ptr<Checked> index(Check_result r, std::int64_t version, std::string
   c->version = version;
   c->text = std::move(text);
   c->lines = Line_table(c->text);
+  c->columns = Column_map(c->text, c->lines);
   c->r = std::move(r);
   c->occurrences.resize(c->r.names.size());
   c->rule_of_token.assign(c->r.tokens.size(), -1);
@@ -460,6 +462,15 @@ json code_actions(const std::string& uri, const Checked& c, const json& params) 
     if (wanted && fixable && !edits.empty()) action(h.title, edits, diagnostics_of(d));
   }
 
+  // the diagnostic about each symbol, and the undefined-name finding of each name: looked up
+  // once, as a grammar may have thousands of either
+  std::unordered_map<std::int32_t, const Check_diagnostic*> diagnostic_of_token;
+  for (const auto& e : c.r.diagnostics)
+    if (e.token >= 0) diagnostic_of_token[e.token] = &e;
+  std::unordered_map<std::string_view, const Finding_entry*> undefined_finding;
+  for (const auto& e : c.r.findings)
+    if (e.code == "undefined-name") undefined_finding[e.rule] = &e;
+
   // a literal quoted with apostrophes, which the notation reads as unexpected characters
   for (const Token& t : c.r.tokens) {
     if (t.kind != tok_odd_literal || !touched(t)) continue;
@@ -467,9 +478,8 @@ json code_actions(const std::string& uri, const Checked& c, const json& params) 
     if (s.size() < 3 || s.front() != '\'' || s.back() != '\'') continue;
     std::string_view inner = s.substr(1, s.size() - 2);
     if (inner.find_first_of("\"\\'") != std::string_view::npos) continue;
-    const Check_diagnostic* d = nullptr;
-    for (const auto& e : c.r.diagnostics)
-      if (e.token >= 0 && &c.r.tokens[static_cast<std::size_t>(e.token)] == &t) d = &e;
+    auto known = diagnostic_of_token.find(static_cast<std::int32_t>(&t - c.r.tokens.data()));
+    const Check_diagnostic* d = known != diagnostic_of_token.end() ? known->second : nullptr;
     std::string quoted = "\"" + std::string(inner) + "\"";
     action("Quote " + safe(std::string(s)) + " as " + safe(quoted), json::array({text_edit(token_range(c, t), quoted)}),
            diagnostics_of(d));
@@ -495,9 +505,8 @@ json code_actions(const std::string& uri, const Checked& c, const json& params) 
   for (std::size_t i = 0; i < c.r.names.size(); ++i) {
     const Name_entry& n = c.r.names[i];
     if (n.defined || c.occurrences[i].empty()) continue;
-    const Finding_entry* f = nullptr;
-    for (const auto& e : c.r.findings)
-      if (e.code == "undefined-name" && e.rule == n.name) f = &e;
+    auto known = undefined_finding.find(n.name);
+    const Finding_entry* f = known != undefined_finding.end() ? known->second : nullptr;
     bool wanted = f && touches(from, to, f->line, f->index, std::max(f->index, f->end));
     for (std::int32_t o : c.occurrences[i]) wanted = wanted || touched(c.r.tokens[static_cast<std::size_t>(o)]);
     if (!wanted) continue;
@@ -793,8 +802,7 @@ void Server::service() {
       if (read_check(d.process)) {
         complete(d);
       } else if (now - d.started_at >= std::chrono::milliseconds(options_.timeout_ms)) {
-        cancel_check(d.process);
-        install(d, timed_out(options_.timeout_ms), d.process_version, std::move(d.process_text));
+        install(d, stop_overrun_check(d.process, options_.timeout_ms), d.process_version, std::move(d.process_text));
       }
       running -= d.process.pid <= 0;
     }

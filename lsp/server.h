@@ -30,6 +30,7 @@ struct Checked {
   std::int64_t version = 0;
   std::string text;
   Line_table lines;
+  Column_map columns;
   Check_result r;
   std::vector<std::vector<std::int32_t>> occurrences;  // the name tokens of each name entry
   std::vector<std::int32_t> rule_of_token;             // the rule a name token defines, else -1

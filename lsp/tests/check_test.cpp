@@ -45,6 +45,61 @@ TEST(Wire, RoundTripAndRefusals) {
   EXPECT_FALSE(deserialise(serialise(bad), back));
 }
 
+TEST(Wire, TheCheckPartStandsWithoutTheAnalyses) {
+  Check_result r = sample(), back;
+  std::string check = check_part(r), both = check + analyses_part(r);
+  ASSERT_EQ(read_parts(both, back), 2);
+  EXPECT_EQ(serialise(back), serialise(r));
+  for (std::size_t n = check.size(); n < both.size(); ++n) {
+    ASSERT_EQ(read_parts(both.substr(0, n), back), 1) << n;
+    EXPECT_FALSE(back.analysed);
+    EXPECT_TRUE(back.findings.empty());
+    EXPECT_EQ(back.diagnostics[0].message, r.diagnostics[0].message);
+  }
+  for (std::size_t n = 0; n < check.size(); ++n) ASSERT_EQ(read_parts(both.substr(0, n), back), 0) << n;
+}
+
+namespace {
+// A check process that writes bytes, then takes its time.
+Check_process slow_child(const std::string& bytes) {
+  Check_process p;
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  p.stderr_fd = memfd_create("stderr", 0);
+  p.pid = fork();
+  if (p.pid == 0) {
+    close(fds[0]);
+    (void)!write(fds[1], bytes.data(), bytes.size());
+    sleep(30);
+    _exit(0);
+  }
+  close(fds[1]);
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  p.result_fd = fds[0];
+  return p;
+}
+}  // namespace
+
+TEST(Process, AnOverrunAfterTheCheckKeepsTheChecksDiagnostics) {
+  Check_result sent = sample();
+  Check_process p = slow_child(check_part(sent));
+  usleep(100000);
+  Check_result r = stop_overrun_check(p, 7);
+  ASSERT_EQ(r.diagnostics.size(), 2u);
+  EXPECT_EQ(r.diagnostics[0].message, sent.diagnostics[0].message);
+  EXPECT_EQ(r.diagnostics[1].severity, 0);
+  EXPECT_EQ(r.diagnostics[1].message, "the analyses took longer than 7 ms and were stopped: their findings are missing");
+  EXPECT_TRUE(r.findings.empty());
+  EXPECT_EQ(r.tokens.size(), sent.tokens.size());
+  EXPECT_EQ(p.pid, -1);
+
+  p = slow_child("");
+  r = stop_overrun_check(p, 7);
+  ASSERT_EQ(r.diagnostics.size(), 1u);
+  EXPECT_EQ(r.diagnostics[0].severity, 2);
+  EXPECT_EQ(r.diagnostics[0].message, "the check took longer than 7 ms and was stopped");
+}
+
 TEST(Process, ACheckThatDiesIsOneFatalDiagnostic) {
   Check_process p;
   int fds[2];
@@ -83,8 +138,12 @@ TEST(Process, ACheckPastItsTimeIsStoppedAndReported) {
   s.settle();
   ASSERT_EQ(sent.size(), 2u);
   const json& diags = sent[1]["params"]["diagnostics"];
-  ASSERT_EQ(diags.size(), 1u);
-  EXPECT_EQ(diags[0]["message"], "the check took longer than 0 ms and was stopped");
+  ASSERT_GE(diags.size(), 1u);
+  // the check's part may have come by then, or not
+  std::string message = diags[0]["message"];
+  EXPECT_TRUE(message == "the check took longer than 0 ms and was stopped" ||
+              message == "the analyses took longer than 0 ms and were stopped: their findings are missing")
+      << message;
 }
 
 TEST(Text, InvalidUtf8Escaped) {
@@ -109,6 +168,16 @@ TEST(Text, Utf16Columns) {
   for (std::size_t i = 0; i < std::size(bytes); ++i) EXPECT_EQ(utf16_column(line, bytes[i]), units[i]) << bytes[i];
   for (std::size_t i = 0; i + 1 < std::size(bytes); ++i) EXPECT_EQ(byte_index(line, units[i]), bytes[i]) << units[i];
   EXPECT_EQ(byte_index(line, 3), 7);  // inside the emoji's pair: its end
+  // the map gives the same columns, on a long line too
+  std::string text2 = "ascii line\n" + line + "\n";
+  for (int k = 0; k < 300; ++k) text2 += "\xc3\xa9\xf0\x9f\x98\x80x";
+  Line_table lines2(text2);
+  Column_map map(text2, lines2);
+  for (std::size_t n = 0; n < lines2.count(); ++n) {
+    std::string_view l = lines2.line(text2, static_cast<std::int64_t>(n));
+    for (std::int64_t b = 0; b <= static_cast<std::int64_t>(l.size()) + 2; ++b)
+      ASSERT_EQ(map.utf16(l, n, b), utf16_column(l, b)) << n << " " << b;
+  }
   Line_table t("x\n\ny");
   std::string text = "x\n\ny";
   EXPECT_EQ(t.count(), 3u);

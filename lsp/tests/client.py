@@ -59,27 +59,35 @@ class Client:
     def receive(self, timeout=20):
         """The next message from the server, or None at the end of its output."""
         deadline = time.monotonic() + timeout
+        chunks, size, need, body = [self.buffer], len(self.buffer), None, 0
         while True:
-            head, sep, rest = self.buffer.partition(b"\r\n\r\n")
-            if sep:
-                length = None
-                for line in head.split(b"\r\n"):
-                    name, _, value = line.partition(b":")
-                    if name.strip().lower() == b"content-length":
-                        length = int(value)
-                assert length is not None, head
-                if len(rest) >= length:
-                    self.buffer = rest[length:]
-                    return json.loads(rest[:length])
+            if need is None:
+                joined = b"".join(chunks)
+                chunks = [joined]
+                head, sep, _ = joined.partition(b"\r\n\r\n")
+                if sep:
+                    length = None
+                    for line in head.split(b"\r\n"):
+                        name, _, value = line.partition(b":")
+                        if name.strip().lower() == b"content-length":
+                            length = int(value)
+                    assert length is not None, head
+                    body = len(head) + 4
+                    need = body + length
+            if need is not None and size >= need:
+                joined = b"".join(chunks)
+                self.buffer = joined[need:]
+                return json.loads(joined[body:need])
             left = deadline - time.monotonic()
             if left <= 0:
                 raise TimeoutError("no message from the server")
             if not self.sel.select(left):
                 continue
-            chunk = os.read(self.proc.stdout.fileno(), 1 << 16)
+            chunk = os.read(self.proc.stdout.fileno(), 1 << 20)
             if not chunk:
                 return None
-            self.buffer += chunk
+            chunks.append(chunk)
+            size += len(chunk)
 
     def response(self, id, timeout=20):
         while True:
