@@ -64,13 +64,15 @@ class Analyzer {
   int32_t start_ = -1;
   Graph left_corner_;  // rule -> rules in its left corner
   Components lc_parts_;
-  std::vector<int32_t> first_terms_start_, first_terms_;  // terminals in a rule's left corner
   Term_pool* pool_ = nullptr;
   std::vector<Set_id> first_, follow_;  // of each rule
-  std::vector<int32_t> scratch_;
+  std::vector<Set_id> first_of_node_;   // of each node
+  std::vector<Set_id> follow_in_rule_;  // of each node: what follows it before its rule's end
+  std::vector<int32_t> scratch_;        // the stack of left_corner_leaves
   Analysis result_;
 
   void lay_out();
+  std::size_t count_nodes() const;
   void number_terminals(std::vector<std::string_view>& texts);
   void find_refs();
   void solve_nullable();
@@ -79,6 +81,9 @@ class Analyzer {
   void solve_open();
   void solve_first();
   void solve_follow();
+  template <class Own>
+  std::vector<Set_id> solve_sets(const Graph& deps, Own own);
+  void add_set(Term_bits& bits, Set_id s, Set_id& like);
   void report_rules();
   void report_left_recursion();
   void report_constructs();
@@ -89,15 +94,14 @@ class Analyzer {
   void left_corner_leaves(int32_t m, F f);
   void add_first(Term_bits& bits, int32_t m, Set_id& like);
   void add_follow(Term_bits& bits, int32_t n, Set_id& like);
-  template <class F>
-  void following(int32_t n, F f);
+  void solve_node_first();
+  void solve_follow_in_rule();
   void check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow);
   bool same_tree(int32_t a, int32_t b, const std::vector<std::uint64_t>& hash);
   void add_finding(const char* code, bool error, const Src_pos& pos, int32_t end, std::string message,
                    std::string rule);
   std::string rule_name(int32_t r) const { return std::string(decls->storage[r]->id->name.view()); }
   std::string terms_text(const Term_bits& bits) const;
-  std::vector<int32_t> parts_;  // of add_follow
 };
 
 // ---------------------------------------------------------------- layout
@@ -114,6 +118,7 @@ void Analyzer::lay_out() {
     return it->second;
   };
   root_.resize(at(rules_));
+  nodes_.reserve(count_nodes());
   for (int32_t r = 0; r < rules_; ++r) {
     root_[at(r)] = static_cast<int32_t>(nodes_.size());
     nodes_.push_back({decls->storage[r]->expr, -1, 0, 0, 0, r, k_literal});
@@ -162,6 +167,28 @@ void Analyzer::lay_out() {
     }
   }
   number_terminals(texts);
+}
+
+// The nodes of all trees, so that the layout is made at its final size: growing it would
+// copy it and touch twice the memory.
+std::size_t Analyzer::count_nodes() const {
+  std::size_t count = 0;
+  std::vector<Expr> stack;
+  for (int32_t r = 0; r < rules_; ++r) {
+    stack.assign(1, decls->storage[r]->expr);
+    while (!stack.empty()) {
+      Expr e = stack.back();
+      stack.pop_back();
+      ++count;
+      if (e->kind == repeat || e->kind == option) {
+        stack.push_back(e->sub());
+      } else if (e->kind == sequence || e->kind == choice) {
+        Array<Expr> items = e->items();
+        for (int32_t k = 0; k < array_count(items); ++k) stack.push_back(items->storage[k]);
+      }
+    }
+  }
+  return count;
 }
 
 // Renumbers the terminals in the order of their bytes and adds "$" after them.
@@ -300,123 +327,136 @@ void Analyzer::left_corner_leaves(int32_t m, F f) {
   }
 }
 
-void Analyzer::add_first(Term_bits& bits, int32_t m, Set_id& like) {
-  left_corner_leaves(m, [&](int32_t i) {
-    const Node& n = nodes_[at(i)];
-    if (n.kind != k_ref) return bits.add(n.value);
-    const Set_id s = first_[at(n.value)];
-    if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
-    bits.add_set(*pool_, s);
-  });
-}
+void Analyzer::add_first(Term_bits& bits, int32_t m, Set_id& like) { add_set(bits, first_of_node_[at(m)], like); }
 
-// The parts of the rule that can come right after node n, up to the rule's end: f is given
-// each node whose FIRST follows n; the walk stops at the first part that cannot be empty.
-// Returns through open_ whether the rule's FOLLOW follows too.
-template <class F>
-void Analyzer::following(int32_t n, F f) {
-  for (int32_t x = n; nodes_[at(x)].parent >= 0;) {
-    const int32_t p = nodes_[at(x)].parent;
-    const Node& parent = nodes_[at(p)];
-    if (parent.kind == k_sequence) {
-      for (int32_t k = x + 1; k < parent.first + parent.count; ++k) {
-        f(k);
-        if (!nullable_[at(k)]) return;
-      }
-    } else if (parent.kind == k_repeat) {
-      f(x);  // the repeated part again
-    }
-    x = p;
-  }
-}
-
+// What can follow node n: what follows it inside its rule, and FOLLOW of the rule when
+// nothing but empty parts stands after it
 void Analyzer::add_follow(Term_bits& bits, int32_t n, Set_id& like) {
-  parts_.clear();
-  following(n, [&](int32_t k) { parts_.push_back(k); });
-  for (int32_t k : parts_) add_first(bits, k, like);
-  if (open_[at(n)]) {
-    const Set_id s = follow_[at(nodes_[at(n)].rule)];
-    if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
-    bits.add_set(*pool_, s);
+  add_set(bits, follow_in_rule_[at(n)], like);
+  if (open_[at(n)]) add_set(bits, follow_[at(nodes_[at(n)].rule)], like);
+}
+
+// FIRST of every node, children before parents: the layout puts each child after its parent
+void Analyzer::solve_node_first() {
+  first_of_node_.assign(nodes_.size(), 0);
+  Term_bits bits(pool_->terminals());
+  for (std::size_t i = nodes_.size(); i-- > 0;) {
+    const Node& n = nodes_[i];
+    Set_id& first = first_of_node_[i];
+    switch (n.kind) {
+    case k_literal:
+    case k_extern: first = pool_->singleton(n.value); break;
+    case k_ref: first = first_[at(n.value)]; break;
+    case k_undefined: break;
+    case k_repeat:
+    case k_option: first = first_of_node_[at(n.first)]; break;
+    default: {
+      bits.clear();
+      Set_id like = -1;
+      for (int32_t k = n.first; k < n.first + n.count; ++k) {
+        add_set(bits, first_of_node_[at(k)], like);
+        if (n.kind == k_sequence && !nullable_[at(k)]) break;
+      }
+      first = pool_->store(bits, like);
+    }
+    }
   }
 }
 
+// What follows each node inside its rule, parents before children. In a sequence an item is
+// followed by FIRST of the next one, and by what follows that one when it can be empty; the
+// content of a repetition by its own FIRST and by what follows the repetition.
+void Analyzer::solve_follow_in_rule() {
+  follow_in_rule_.assign(nodes_.size(), 0);
+  Term_bits bits(pool_->terminals());
+  auto both = [&](Set_id a, Set_id b) {
+    bits.clear();
+    Set_id like = -1;
+    add_set(bits, a, like);
+    add_set(bits, b, like);
+    return pool_->store(bits, like);
+  };
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    const Node& n = nodes_[i];
+    const Set_id mine = follow_in_rule_[i];
+    if (n.kind == k_repeat) {
+      follow_in_rule_[at(n.first)] = both(first_of_node_[at(n.first)], mine);
+    } else if (n.kind == k_sequence) {
+      const int32_t last = n.first + n.count - 1;
+      follow_in_rule_[at(last)] = mine;
+      for (int32_t k = last - 1; k >= n.first; --k)
+        follow_in_rule_[at(k)] = nullable_[at(k + 1)] ? both(first_of_node_[at(k + 1)], follow_in_rule_[at(k + 1)])
+                                                      : first_of_node_[at(k + 1)];
+    } else {
+      for (int32_t k = n.first; k < n.first + n.count; ++k) follow_in_rule_[at(k)] = mine;
+    }
+  }
+}
+
+// One set for each component of deps, dependencies first: what its members add themselves
+// (own) and the sets of the components they depend on. Returns the set of each rule.
+template <class Own>
+std::vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
+  const Components parts = strong_components(deps);
+  std::vector<std::vector<int32_t>> members(at(parts.count));
+  for (int32_t r = 0; r < rules_; ++r) members[at(parts.of[at(r)])].push_back(r);
+  std::vector<Set_id> of_part(at(parts.count), 0), of_rule(at(rules_), 0);
+  std::vector<int32_t> added(at(parts.count), -1);
+  Term_bits bits(pool_->terminals());
+  for (int32_t c = 0; c < parts.count; ++c) {
+    bits.clear();
+    Set_id like = -1;
+    for (int32_t r : members[at(c)]) {
+      own(r, bits, like);
+      for (int32_t e = deps.start[at(r)]; e < deps.start[at(r) + 1]; ++e) {
+        const int32_t d = parts.of[at(deps.adj[at(e)])];
+        if (d == c || added[at(d)] == c) continue;
+        added[at(d)] = c;
+        add_set(bits, of_part[at(d)], like);
+      }
+    }
+    of_part[at(c)] = pool_->store(bits, like);
+    for (int32_t r : members[at(c)]) of_rule[at(r)] = of_part[at(c)];
+  }
+  return of_rule;
+}
+
+void Analyzer::add_set(Term_bits& bits, Set_id s, Set_id& like) {
+  if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
+  bits.add_set(*pool_, s);
+}
+
+// FIRST of a rule: the terminals in its left corner and FIRST of the rules there
 void Analyzer::solve_first() {
   std::vector<std::pair<int32_t, int32_t>> edges;
-  first_terms_start_.assign(at(rules_) + 1, 0);
+  std::vector<int32_t> terms_start(at(rules_) + 1, 0), terms;
   for (int32_t r = 0; r < rules_; ++r) {
     left_corner_leaves(root_[at(r)], [&](int32_t i) {
       const Node& n = nodes_[at(i)];
       if (n.kind == k_ref)
         edges.emplace_back(r, n.value);
       else
-        first_terms_.push_back(n.value);
+        terms.push_back(n.value);
     });
-    first_terms_start_[at(r) + 1] = static_cast<int32_t>(first_terms_.size());
+    terms_start[at(r) + 1] = static_cast<int32_t>(terms.size());
   }
   left_corner_ = make_graph(rules_, edges);
-  lc_parts_ = strong_components(left_corner_);
-  std::vector<std::vector<int32_t>> members(at(lc_parts_.count));
-  for (int32_t r = 0; r < rules_; ++r) members[at(lc_parts_.of[at(r)])].push_back(r);
-  std::vector<Set_id> of_part(at(lc_parts_.count), 0);
-  std::vector<int32_t> added(at(lc_parts_.count), -1);
-  Term_bits bits(pool_->terminals());
-  first_.assign(at(rules_), 0);
-  for (int32_t c = 0; c < lc_parts_.count; ++c) {
-    bits.clear();
-    Set_id like = -1;
-    for (int32_t r : members[at(c)]) {
-      for (int32_t k = first_terms_start_[at(r)]; k < first_terms_start_[at(r) + 1]; ++k) bits.add(first_terms_[at(k)]);
-      for (int32_t e = left_corner_.start[at(r)]; e < left_corner_.start[at(r) + 1]; ++e) {
-        const int32_t d = lc_parts_.of[at(left_corner_.adj[at(e)])];
-        if (d == c || added[at(d)] == c) continue;
-        added[at(d)] = c;
-        const Set_id s = of_part[at(d)];
-        if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
-        bits.add_set(*pool_, s);
-      }
-    }
-    of_part[at(c)] = pool_->store(bits, like);
-    for (int32_t r : members[at(c)]) first_[at(r)] = of_part[at(c)];
-  }
+  first_ = solve_sets(left_corner_, [&](int32_t r, Term_bits& bits, Set_id&) {
+    for (int32_t k = terms_start[at(r)]; k < terms_start[at(r) + 1]; ++k) bits.add(terms[at(k)]);
+  });
 }
 
+// FOLLOW of a rule: what comes after each reference to it, and FOLLOW of each rule that
+// ends with such a reference
 void Analyzer::solve_follow() {
-  // FOLLOW of a rule takes in FOLLOW of each rule that ends with a reference to it
   std::vector<std::pair<int32_t, int32_t>> edges;
   for (std::size_t i = 0; i < nodes_.size(); ++i)
     if (nodes_[i].kind == k_ref && open_[i]) edges.emplace_back(nodes_[i].value, nodes_[i].rule);
-  Graph takes = make_graph(rules_, edges);
-  Components parts = strong_components(takes);
-  std::vector<std::vector<int32_t>> members(at(parts.count));
-  for (int32_t r = 0; r < rules_; ++r) members[at(parts.of[at(r)])].push_back(r);
-  std::vector<Set_id> of_part(at(parts.count), 0);
-  std::vector<int32_t> added(at(parts.count), -1);
-  Term_bits bits(pool_->terminals());
-  follow_.assign(at(rules_), 0);
-  std::vector<int32_t> after;
-  for (int32_t c = 0; c < parts.count; ++c) {
-    bits.clear();
-    Set_id like = -1;
-    for (int32_t r : members[at(c)]) {
-      if (r == start_) bits.add(end_marker_);
-      for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e) {
-        after.clear();
-        following(refs_of_.adj[at(e)], [&](int32_t k) { after.push_back(k); });
-        for (int32_t k : after) add_first(bits, k, like);
-      }
-      for (int32_t e = takes.start[at(r)]; e < takes.start[at(r) + 1]; ++e) {
-        const int32_t d = parts.of[at(takes.adj[at(e)])];
-        if (d == c || added[at(d)] == c) continue;
-        added[at(d)] = c;
-        const Set_id s = of_part[at(d)];
-        if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
-        bits.add_set(*pool_, s);
-      }
-    }
-    of_part[at(c)] = pool_->store(bits, like);
-    for (int32_t r : members[at(c)]) follow_[at(r)] = of_part[at(c)];
-  }
+  follow_ = solve_sets(make_graph(rules_, edges), [&](int32_t r, Term_bits& bits, Set_id& like) {
+    if (r == start_) bits.add(end_marker_);
+    for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e)
+      add_set(bits, follow_in_rule_[at(refs_of_.adj[at(e)])], like);
+  });
 }
 
 // ---------------------------------------------------------------- findings
@@ -452,6 +492,7 @@ void Analyzer::report_rules() {
 // One search per component: breadth first from its first rule, forwards and backwards,
 // gives every member a way to that rule and back.
 void Analyzer::report_left_recursion() {
+  lc_parts_ = strong_components(left_corner_);
   const Graph back = reversed(left_corner_);
   const std::size_t n = at(rules_);
   std::vector<int32_t> size(at(lc_parts_.count), 0), head(at(lc_parts_.count), -1);
@@ -708,16 +749,36 @@ Analysis Analyzer::run() {
   Term_pool pool(static_cast<int32_t>(terminal_text_.size()));
   pool_ = &pool;
   solve_first();
+  solve_node_first();
+  solve_follow_in_rule();
   solve_follow();
   report_rules();
   report_left_recursion();
   report_constructs();
   report_undefined();
-  std::stable_sort(result_.findings.begin(), result_.findings.end(), [](const Finding& a, const Finding& b) {
+  // sorted by number, so that each finding moves once
+  std::vector<Finding>& all = result_.findings;
+  std::vector<int32_t> order(all.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&all](int32_t i, int32_t j) {
+    const Finding &a = all[at(i)], &b = all[at(j)];
     if (a.pos.line != b.pos.line) return a.pos.line < b.pos.line;
     if (a.pos.col != b.pos.col) return a.pos.col < b.pos.col;
     return a.code < b.code;
   });
+  for (std::size_t k = 0; k < order.size(); ++k) {  // in place, one cycle of the permutation at a time
+    if (order[k] < 0) continue;
+    std::size_t to = k;
+    Finding first = std::move(all[k]);
+    while (at(order[to]) != k) {
+      const std::size_t from = at(order[to]);
+      all[to] = std::move(all[from]);
+      order[to] = -1;
+      to = from;
+    }
+    all[to] = std::move(first);
+    order[to] = -1;
+  }
   if (options_.sets) fill_sets();
   pool_ = nullptr;
   return std::move(result_);

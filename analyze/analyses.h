@@ -16,7 +16,7 @@ struct Analysis_options {
   std::string start;                 // empty: the first rule of the file
   std::vector<std::string> externs;  // names another tool defines: terminals, never undefined
   bool extern_upper = false;         // every undefined name in [A-Z0-9_]+ is extern too
-  bool sets = false;                 // fill Analysis::sets (their texts cost memory on large grammars)
+  bool sets = true;                  // fill Analysis::sets (their texts cost memory on large grammars)
 };
 
 struct Finding {

@@ -10,21 +10,24 @@
 
 int osa_distance(std::string_view a, std::string_view b, int limit) {
   const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
-  if (std::abs(n - m) > limit) return limit + 1;
   const int far = limit + 1;
-  // three rows of the table, each cell outside the band |i - j| <= limit taken as far
-  std::vector<int> before(static_cast<std::size_t>(m) + 1), last(static_cast<std::size_t>(m) + 1),
-      row(static_cast<std::size_t>(m) + 1);
-  for (int j = 0; j <= m; ++j) last[static_cast<std::size_t>(j)] = std::min(j, far);
+  if (std::abs(n - m) > limit) return far;
+  // Three rows of the table, of which only the band |i - j| <= limit is ever computed: a
+  // cell outside it is at least far. Two reads can fall just outside the band, and are
+  // taken as far; every other read is inside the band of its row.
+  std::vector<int> before(static_cast<std::size_t>(m) + 1, far), last(static_cast<std::size_t>(m) + 1, far),
+      row(static_cast<std::size_t>(m) + 1, far);
+  for (int j = 0; j <= std::min(m, limit); ++j) last[static_cast<std::size_t>(j)] = j;
   for (int i = 1; i <= n; ++i) {
     const int lo = std::max(1, i - limit), hi = std::min(m, i + limit);
-    std::fill(row.begin(), row.end(), far);
     row[0] = std::min(i, far);
-    int best = row[0];
+    int best = i - limit <= 0 ? row[0] : far;
     for (int j = lo; j <= hi; ++j) {
       const std::size_t ju = static_cast<std::size_t>(j);
       const int cost = a[static_cast<std::size_t>(i - 1)] == b[ju - 1] ? 0 : 1;
-      int d = std::min({last[ju] + 1, row[ju - 1] + 1, last[ju - 1] + cost});
+      const int above = j <= i - 1 + limit ? last[ju] : far;
+      const int left = j - 1 >= lo || j - 1 == 0 ? row[ju - 1] : far;
+      int d = std::min({above + 1, left + 1, last[ju - 1] + cost});
       if (i > 1 && j > 1 && a[static_cast<std::size_t>(i - 1)] == b[ju - 2] && a[static_cast<std::size_t>(i - 2)] == b[ju - 1])
         d = std::min(d, before[ju - 2] + 1);
       row[ju] = std::min(d, far);

@@ -146,6 +146,8 @@ void on_diagnostic(String label, String message) {
 }
 
 void write_sarif(const Analysis* analysis) {
+  Sarif_log log(std::string(file_name.view()), write);
+  for (const Sarif_result& r : results) log.add(r);
   std::vector<std::string> names;
   const bool with_sets = analysis && opt_sets && !analysis->start_undefined;
   if (with_sets)
@@ -153,10 +155,9 @@ void write_sarif(const Analysis* analysis) {
   if (analysis)
     for (const Finding& f : analysis->findings) {
       const std::string* line = line_of(f.pos.line);
-      results.push_back({f.code, f.error, f.message, f.pos.line,
-                         line ? code_point_column(*line, f.pos.index) : f.pos.col, f.rule});
+      log.add({f.code, f.error, f.message, f.pos.line, line ? code_point_column(*line, f.pos.index) : f.pos.col, f.rule});
     }
-  write(sarif_log(std::string(file_name.view()), results, with_sets ? &analysis->sets : nullptr, names));
+  log.finish(with_sets ? &analysis->sets : nullptr, names);
 }
 
 void write_text(const Analysis& analysis) {
@@ -171,9 +172,9 @@ void write_text(const Analysis& analysis) {
       out.append(static_cast<std::size_t>(f.pos.col > 1 ? f.pos.col - 1 : 0), ' ');
       out += "\\_ HERE\n";
     }
-    if (opt_print_file_name) out += std::string(file_name.view()) + ": ";
-    out += std::to_string(f.pos.line) + ":" + std::to_string(f.pos.col) + ": " + (f.error ? "ERROR" : "Warning") +
-           ": " + f.message + " [" + f.code + "]\n";
+    if (opt_print_file_name) out.append(file_name.view()).append(": ");
+    out.append(std::to_string(f.pos.line)).append(":").append(std::to_string(f.pos.col));
+    out.append(f.error ? ": ERROR: " : ": Warning: ").append(f.message).append(" [").append(f.code).append("]\n");
     write(out);
   }
   if (!opt_sets) return;

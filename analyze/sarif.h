@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "analyze/analyses.h"
 
@@ -15,6 +18,24 @@ struct Sarif_result {
   std::string logical;  // the rule it is about; empty for "syntax"
 };
 
-// sets, when not null, go into the run's properties with the rules' names
-std::string sarif_log(const std::string& file, const std::vector<Sarif_result>& results,
-                      const std::vector<Rule_sets>* sets, const std::vector<std::string>& rule_names);
+// Writes the log in pieces through write, one result a line, so that a grammar with a
+// million findings never has them all as one document in memory. sets, when not null, go
+// into the run's properties with the rules' names.
+class Sarif_log {
+ public:
+  Sarif_log(const std::string& file, void (*write)(std::string_view));
+  void add(const Sarif_result& r);
+  void finish(const std::vector<Rule_sets>* sets, const std::vector<std::string>& rule_names);
+
+ private:
+  // One result of each shape, filled in and written for each result: a log can hold a
+  // million of them.
+  struct Shape {
+    nlohmann::ordered_json result;
+    nlohmann::ordered_json *rule_id, *rule_index, *level, *text, *line, *column, *logical;
+  };
+  Shape finding_, syntax_;
+  void (*write_)(std::string_view);
+  bool first_ = true;
+  void make_shape(Shape& shape, const std::string& uri, bool logical);
+};

@@ -81,6 +81,7 @@ targets=${FUZZ_TARGETS:-$(sed -e 's/#.*//' "$fuzz_dir/targets.txt" | xargs)}
 fuzz_target() {
 target=$1
 out=$build/findings/$target
+mkdir -p "$build/findings"  # afl-fuzz makes its output directory, not the ones above it
 seeds=$build/seeds/$target
 regressions=$fuzz_dir/regressions
 [ "$target" = synlint_fuzz ] || regressions=$fuzz_dir/regressions/$target
@@ -92,7 +93,6 @@ for f in "$out"/fuzzer0/queue/id:*; do
   cp "$f" "$seeds/previous-${n%%,*}"
 done
 rm -rf "$out"
-mkdir -p "$(dirname "$out")"  # afl-fuzz makes only the last directory of the path
 
 echo "== $target: replaying ${regressions#"$root"/}/"
 for f in "$regressions"/*.*; do

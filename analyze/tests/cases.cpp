@@ -2,6 +2,7 @@
 // directory and runs synlint-analyze there. Fields, in order: name, args, grammar, out,
 // err, status.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "tests/cli/cli_case.h"
 
@@ -45,6 +46,10 @@ const Cli_case command_line_cases[] = {
      .err = "ERROR: option --start needs a name\n", .status = 1},
     {.name = "extern without a name", .args = {"g.ebnf", "--extern"}, .grammar = "a = b ;\n",
      .err = "ERROR: option --extern needs a name\n", .status = 1},
+    {.name = "missing file", .args = {"--sarif", "nothere.ebnf"},
+     .err = "synlint.read_decls(), line 646: io.Open(), line 111, code 2: \"nothere.ebnf\": No such file or "
+            "directory\n",
+     .signal = SIGABRT},
     // the word after --start is its name, even when it looks like an option
     {.name = "start takes the next word", .args = {"--start", "--sets", "g.ebnf"}, .grammar = "a = \"x\" ;\n",
      .err = "ERROR: start rule `--sets' is not defined\n", .status = 1},

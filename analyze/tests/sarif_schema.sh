@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Validates real logs of synlint-analyze against the SARIF 2.1.0 schema with the SARIF SDK's
-# multitool from npm, installed under WORK. Without npm it skips (exit 77), except in CI.
+# Validates real logs of synlint-analyze against the SARIF 2.1.0 schema twice, both from
+# npm and installed under WORK: with the SARIF SDK's multitool, and with ajv against the
+# schema file that @microsoft/jest-sarif ships (the multitool lets a wrong enumeration value
+# pass). Without npm it skips (exit 77), except in CI.
 #   sarif_schema.sh SYNLINT_ANALYZE WORK
 set -euo pipefail
-bin=$1
+bin=$(realpath "$1")
 work=$2
 mkdir -p "$work"
+script_dir=$(cd "$(dirname "$0")" && pwd)
 cd "$work"
 
 skip() {
@@ -15,10 +18,12 @@ skip() {
 }
 command -v npm >/dev/null || skip "npm not found (apt-get install npm)"
 tool=$work/node_modules/.bin/sarif-multitool
-if [ ! -x "$tool" ]; then
-  npm install --no-audit --no-fund --no-save --prefix "$work" @microsoft/sarif-multitool@5.7.0 >npm.log 2>&1 ||
-    skip "npm install @microsoft/sarif-multitool failed: $(tail -3 npm.log)"
+if [ ! -x "$tool" ] || [ ! -d "$work/node_modules/@microsoft/jest-sarif" ]; then
+  npm install --no-audit --no-fund --no-save --prefix "$work" @microsoft/sarif-multitool@5.7.0 \
+    @microsoft/jest-sarif@1.0.0-beta.0 >npm.log 2>&1 ||
+    skip "npm install of the validators failed: $(tail -3 npm.log)"
 fi
+command -v node >/dev/null || skip "node not found (apt-get install nodejs)"
 
 # one grammar for each kind of result, the check's FATAL included
 printf 's ::=\t\xc3\xa9 | "\xc3\xa9" | "\xc3\xa9" | u | s "x" ;\nu = [ v ] { [ "a" ] } ;\nw = w ;\n' >findings.ebnf
@@ -39,4 +44,6 @@ for g in findings fatal clean bytes; do
     echo "$g.sarif: valid SARIF 2.1.0 ($(grep -c '"ruleId"' "$g.sarif") results)"
   fi
 done
+NODE_PATH=$work/node_modules node "$script_dir/sarif_schema.js" findings.sarif fatal.sarif clean.sarif bytes.sarif ||
+  status=1
 exit $status

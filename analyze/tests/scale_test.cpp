@@ -56,6 +56,24 @@ TEST(Scale, DeepNesting) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 * 498);
 }
 
+// Long runs of parts that can be empty, and repetitions inside repetitions: what follows
+// each node is worked out once, not walked again from every node inside.
+TEST(Scale, EmptyRunsAndNestedRepetitions) {
+  std::string run, nested;
+  for (int i = 0; i < 20000; ++i) run += "[ x ] ";
+  for (int i = 0; i < 999; ++i) nested += "{ ";
+  nested += "\"a\"";
+  for (int i = 0; i < 999; ++i) nested += " }";
+  std::string dir = scratch_dir("runs");
+  write_file(dir + "/g.ebnf", "s = " + run + ";\nx = \"a\" ;\nt = " + nested + " ;\n");
+  Run_result r = run_program(synlint_binary(), {"--no-print-file-name", "g.ebnf"}, dir, 20);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0);
+  // an LL(1) conflict at each option but the last; t unused; at each repetition but the
+  // outermost an LL(1) conflict, at each but the innermost a nullable repetition
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 19999 + 1 + 998 + 998);
+}
+
 // On every grammar at hand the check's diagnostics are synlint's, and all that follows
 // them are findings.
 TEST(Scale, CheckAsSynlint) {

@@ -18,6 +18,12 @@ TEST(Osa_distance, Steps) {
   EXPECT_EQ(osa_distance("a", "abcd", 2), 3);
   EXPECT_EQ(osa_distance("", "ab", 2), 2);
   EXPECT_EQ(osa_distance("abcdef", "abcdfe", 1), 1);
+  // long names cost a band of the table, not all of it
+  std::string a(2000000, 'x'), b = a;
+  b[1000000] = 'y';
+  b.insert(5, "z");
+  EXPECT_EQ(osa_distance(a, b, 2), 2);
+  EXPECT_EQ(osa_distance(a, b, 1), 2);
 }
 
 TEST(Utf8, Columns) {
