@@ -470,6 +470,9 @@ bool start_check(const std::string& text, const Check_options& options, Check_pr
     return false;
   }
   fcntl(pipe_fds[0], F_SETFL, fcntl(pipe_fds[0], F_GETFL) | O_NONBLOCK);
+  // room for a big grammar's check part, so that the child goes on to the analyses while the
+  // server reads it (best effort: the system may allow less)
+  fcntl(pipe_fds[0], F_SETPIPE_SZ, 1 << 20);
   p.pid = pid;
   p.result_fd = pipe_fds[0];
   return true;
