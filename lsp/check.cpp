@@ -85,6 +85,7 @@ struct Reader {
 namespace {
 void write_check(Writer& w, const Check_result& r) {
   w.num(r.fatal);
+  w.num(r.texts);
   w.num(static_cast<std::int64_t>(r.tokens.size()));
   for (const Token& t : r.tokens) w.num(t.kind), w.num(t.line), w.num(t.start), w.num(t.end), w.num(t.id);
   w.num(static_cast<std::int64_t>(r.comments.size()));
@@ -116,6 +117,7 @@ void write_analyses(Writer& w, const Check_result& r) {
 bool read_check(Reader& in, Check_result& r) {
   r = Check_result{};
   r.fatal = in.num() != 0;
+  r.texts = in.num() != 0;
   r.tokens.resize(in.count(20));
   for (Token& t : r.tokens) t.kind = in.num(), t.line = in.num(), t.start = in.num(), t.end = in.num(), t.id = in.num();
   r.comments.resize(in.count(4));
@@ -344,6 +346,7 @@ void finish_and_send() {
     });
     return it != r.tokens.end() && it->line == line && it->start == start ? static_cast<std::int32_t>(it - r.tokens.begin()) : -1;
   };
+  r.texts = child_options.details;
   for (std::int32_t i = 0; i < array_count(decls); ++i) {
     const Positioned_decl& d = positioned(decls->storage[i]);
     Rule_entry u;
@@ -352,7 +355,7 @@ void finish_and_send() {
     u.id = it != by_name.end() ? it->second : -1;
     u.end_line = d.terminator.line;
     u.end = d.terminator_end;
-    u.text.assign(rule_text(decls->storage[i]).view());
+    if (child_options.details) u.text.assign(rule_text(decls->storage[i]).view());
     r.rules.push_back(std::move(u));
   }
   // The check's part goes first: should the analyses overrun the time, the check's own
@@ -363,7 +366,7 @@ void finish_and_send() {
     o.start = child_options.start;
     o.externs = child_options.externs;
     o.extern_upper = child_options.extern_upper;
-    o.sets = child_options.sets;
+    o.sets = child_options.details;
     Analysis a = analyze_grammar(o);
     r.analysed = true;
     r.sets = o.sets;
@@ -397,11 +400,14 @@ void finish_and_send() {
   _exit(0);
 }
 
-[[noreturn]] void run_child(const std::string& path, int out, const Check_options& options) {
+[[noreturn]] void run_child(const std::string& path, int out, const Check_options& options, std::size_t text_size) {
   child_options = options;
   Check_result r;
   collected = &r;
   result_out = out;
+  // about one symbol for every five bytes of a grammar
+  r.tokens.reserve(text_size / 5);
+  token_names.reserve(text_size / 5);
   record_positions = true;
   sym_hook = on_symbol;
   comment_hook = on_comment;
@@ -460,7 +466,7 @@ bool start_check(const std::string& text, const Check_options& options, Check_pr
     dup2(p.stderr_fd, STDERR_FILENO);
     close(pipe_fds[0]);
     signal(SIGPIPE, SIG_DFL);
-    run_child("/proc/self/fd/" + std::to_string(grammar), pipe_fds[1], options);
+    run_child("/proc/self/fd/" + std::to_string(grammar), pipe_fds[1], options, text.size());
   }
   close(grammar);
   close(pipe_fds[1]);

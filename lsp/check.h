@@ -50,7 +50,7 @@ struct Rule_entry {
   std::int32_t name_token = -1;  // in Check_result::tokens
   std::int32_t id = -1;
   std::int32_t end_line = 0, end = 0;  // past its terminator
-  std::string text;                    // as --print-text writes it
+  std::string text;                    // as --print-text writes it, with details
   bool nullable = false;
   std::vector<std::string> first;      // FIRST, when the analyses ran
 };
@@ -65,7 +65,9 @@ struct Check_options {
   std::string start;
   std::vector<std::string> externs;
   bool extern_upper = false;
-  bool sets = false;  // also each rule's nullable and FIRST: they cost a third of a big grammar's time
+  // also each rule's text, nullable and FIRST, for hover and completion: without them a big
+  // grammar's diagnostics come a third sooner
+  bool details = false;
 };
 
 struct Check_result {
@@ -78,6 +80,7 @@ struct Check_result {
   bool fatal = false;
   bool analysed = false;  // the analyses ran: no FATAL stopped the check
   bool sets = false;      // and gave the rules' nullable and FIRST
+  bool texts = false;     // the rules' texts are there
 };
 
 std::string serialise(const Check_result& r);

@@ -32,7 +32,7 @@ const char help_text[] =
     "\t--start NAME     Start rule of the analyses (default: the first rule)\n"
     "\t--extern NAME    A name another tool defines (repeatable)\n"
     "\t--extern-upper   Every undefined upper-case name is extern\n"
-    "\t--debounce MS    Wait MS milliseconds after a change before checking (default 10)\n"
+    "\t--debounce MS    Changes closer than MS milliseconds are checked once (default 10)\n"
     "\t--help           Displays this help\n"
     "\t--version        Displays the version\n"
     "\n";

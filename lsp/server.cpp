@@ -1,6 +1,7 @@
 #include "lsp/server.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <unordered_map>
 
@@ -129,25 +130,42 @@ std::string json_text(const std::string& s) {
   return out;
 }
 
-std::string diagnostic_text(const Checked& c, std::int64_t line, std::int64_t start, std::int64_t end, int severity,
-                            std::string_view code, const std::string& message) {
+void append_number(std::string& out, std::int64_t n) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void append_diagnostic(std::string& out, const Checked& c, std::int64_t line, std::int64_t start, std::int64_t end,
+                       int severity, std::string_view code, const std::string& message) {
   auto [l, from] = point(c, line, start);
   auto [l2, to] = point(c, line, end);
-  std::string out = "{\"range\":{\"start\":{\"line\":" + std::to_string(l) + ",\"character\":" + std::to_string(from) +
-                    "},\"end\":{\"line\":" + std::to_string(l2) + ",\"character\":" + std::to_string(to) +
-                    "}},\"severity\":" + std::to_string(severity) + ",\"source\":\"synlint\",\"code\":";
+  out += "{\"range\":{\"start\":{\"line\":";
+  append_number(out, l);
+  out += ",\"character\":";
+  append_number(out, from);
+  out += "},\"end\":{\"line\":";
+  append_number(out, l2);
+  out += ",\"character\":";
+  append_number(out, to);
+  out += "}},\"severity\":";
+  append_number(out, severity);
+  out += ",\"source\":\"synlint\",\"code\":";
   append_json_string(out, code);
   out += ",\"message\":";
   append_json_string(out, safe(message));
   out += '}';
-  return out;
 }
 
-std::string check_diagnostic_text(const Checked& c, const Check_diagnostic& d) {
-  return diagnostic_text(c, d.line, d.start, d.end, d.severity == 0 ? 2 : 1, "syntax", d.message);
+void append_check_diagnostic(std::string& out, const Checked& c, const Check_diagnostic& d) {
+  append_diagnostic(out, c, d.line, d.start, d.end, d.severity == 0 ? 2 : 1, "syntax", d.message);
 }
 
-json check_diagnostic_json(const Checked& c, const Check_diagnostic& d) { return json::parse(check_diagnostic_text(c, d)); }
+json check_diagnostic_json(const Checked& c, const Check_diagnostic& d) {
+  std::string text;
+  append_check_diagnostic(text, c, d);
+  return json::parse(text);
+}
 
 // the end of what a finding marks: a construct's is that of its first symbol
 std::int64_t finding_end(const Checked& c, const Finding_entry& f) {
@@ -156,11 +174,15 @@ std::int64_t finding_end(const Checked& c, const Finding_entry& f) {
   return k >= 0 ? c.r.tokens[static_cast<std::size_t>(k)].end : f.index;
 }
 
-std::string finding_text(const Checked& c, const Finding_entry& f) {
-  return diagnostic_text(c, f.line, f.index, finding_end(c, f), f.error ? 1 : 2, f.code, f.message);
+void append_finding(std::string& out, const Checked& c, const Finding_entry& f) {
+  append_diagnostic(out, c, f.line, f.index, finding_end(c, f), f.error ? 1 : 2, f.code, f.message);
 }
 
-json finding_json(const Checked& c, const Finding_entry& f) { return json::parse(finding_text(c, f)); }
+json finding_json(const Checked& c, const Finding_entry& f) {
+  std::string text;
+  append_finding(text, c, f);
+  return json::parse(text);
+}
 
 // ---- the checked state's indexes
 
@@ -185,7 +207,7 @@ std::shared_ptr<Checked> index(Check_result r, std::int64_t version, std::string
 
 // ---- requests on a checked text
 
-json hover(const Checked& c, const Check_result* sets, const json& params) {
+json hover(const Checked& c, const Check_result& details, const json& params) {
   std::int32_t k = name_at(c, params);
   if (k < 0) return nullptr;
   const Token& t = c.r.tokens[static_cast<std::size_t>(k)];
@@ -194,10 +216,10 @@ json hover(const Checked& c, const Check_result* sets, const json& params) {
   std::string uses = "used " + std::to_string(n.uses) + (n.uses == 1 ? " time" : " times");
   std::string md;
   if (n.rule >= 0) {
-    const Rule_entry& u = c.r.rules[static_cast<std::size_t>(n.rule)];
+    const Rule_entry& u = details.rules[static_cast<std::size_t>(n.rule)];
     md = "```ebnf\n" + safe(u.text) + "\n```\n\nDefined in line " + std::to_string(n.line) + ", " + uses + ".";
-    if (sets && static_cast<std::size_t>(n.rule) < sets->rules.size()) {
-      const Rule_entry& v = sets->rules[static_cast<std::size_t>(n.rule)];
+    if (details.sets) {
+      const Rule_entry& v = u;
       md += "\n\nNullable: " + std::string(v.nullable ? "yes" : "no") + ". FIRST: ";
       if (v.first.empty()) md += "none";
       for (std::size_t i = 0; i < v.first.size(); ++i) md += (i ? ", `" : "`") + safe(v.first[i]) + "`";
@@ -286,7 +308,7 @@ json document_symbols(const Checked& c) {
   return out;
 }
 
-json completion(const Checked& c, const json& params) {
+json completion(const Checked& c, const Check_result& details, const json& params) {
   Place p = place(c, params.at("position"));
   std::string_view line = c.lines.line(c.text, p.line - 1);
   std::size_t end = std::min(line.size(), static_cast<std::size_t>(p.byte)), from = end;
@@ -297,8 +319,8 @@ json completion(const Checked& c, const json& params) {
   for (const Name_entry& n : c.r.names) {
     if (!n.defined || n.name.compare(0, prefix.size(), prefix) != 0) continue;
     json item = {{"label", safe(n.name)}, {"kind", 3}};
-    if (n.rule >= 0) {
-      std::string text = c.r.rules[static_cast<std::size_t>(n.rule)].text;
+    if (n.rule >= 0 && details.texts) {
+      std::string text = details.rules[static_cast<std::size_t>(n.rule)].text;
       if (text.size() > 200) text = text.substr(0, 200) + " ...";
       item["detail"] = safe(text);
     }
@@ -634,14 +656,14 @@ json Server::handle_request(const std::string& method, const json& params) {
   if (!params.is_object()) throw Rpc_error{invalid_params, "params must be an object"};
   Document& d = document(params);
   const Checked& c = fresh(d);
-  if (method == "textDocument/hover") return hover(c, sets(d, c), params);
+  if (method == "textDocument/hover") return hover(c, details(d, c), params);
   if (method == "textDocument/definition") return definition(d.uri, c, params);
   if (method == "textDocument/references") return references(d.uri, c, params);
   if (method == "textDocument/documentHighlight") return highlights(c, params);
   if (method == "textDocument/prepareRename") return prepare_rename(c, params);
   if (method == "textDocument/rename") return rename(d.uri, c, params);
   if (method == "textDocument/documentSymbol") return document_symbols(c);
-  if (method == "textDocument/completion") return completion(c, params);
+  if (method == "textDocument/completion") return completion(c, details(d, c), params);
   if (method == "textDocument/codeAction") return code_actions(d.uri, c, params);
   return semantic_tokens(c);
 }
@@ -710,11 +732,18 @@ void Server::handle_notification(const std::string& method, const json& params) 
 
 // ---- checks
 
+// A change that comes alone is checked at once. One that comes within the debounce interval
+// of the one before is part of a burst: its check waits until the interval passes without
+// another, so that the burst gives one result.
 void Server::changed(Document& d, bool at_once) {
   // a newer text makes the running check's result useless
   if (d.process.pid > 0) cancel_check(d.process);
+  auto now = Clock::now();
+  auto interval = std::chrono::milliseconds(options_.debounce_ms);
+  bool burst = !at_once && now - d.changed_at < interval;
+  d.changed_at = now;
   d.due = true;
-  d.due_at = Clock::now() + (at_once ? std::chrono::milliseconds(0) : std::chrono::milliseconds(options_.debounce_ms));
+  d.due_at = burst ? now + interval : now;
 }
 
 void Server::start(Document& d) {
@@ -748,28 +777,24 @@ void Server::publish(const Document& d) {
   const Checked& c = *d.checked;
   std::string body = "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":{\"uri\":" +
                      json_text(d.uri) + ",\"version\":" + std::to_string(c.version) + ",\"diagnostics\":[";
-  bool first = true;
-  auto add = [&](const std::string& item) {
-    if (!first) body += ',';
-    body += item;
-    first = false;
-  };
-  for (const auto& e : c.r.diagnostics) add(check_diagnostic_text(c, e));
-  for (const auto& f : c.r.findings) add(finding_text(c, f));
+  body.reserve(body.size() + 256 * (c.r.diagnostics.size() + c.r.findings.size()));
+  const char* comma = "";
+  for (const auto& e : c.r.diagnostics) body += comma, append_check_diagnostic(body, c, e), comma = ",";
+  for (const auto& f : c.r.findings) body += comma, append_finding(body, c, f), comma = ",";
   body += "]}}";
   send_(body);
 }
 
-const Check_result* Server::sets(Document& d, const Checked& c) {
-  if (!c.r.analysed) return nullptr;
-  if (c.r.sets) return &c.r;
-  if (!d.sets || d.sets_version != c.version) {
+const Check_result& Server::details(Document& d, const Checked& c) {
+  if (c.r.texts && (c.r.sets || !c.r.analysed)) return c.r;
+  if (!d.details || d.details_version != c.version) {
     Check_options o = options_.check;
-    o.sets = true;
-    d.sets = std::make_shared<const Check_result>(run_check(c.text, o, options_.timeout_ms));
-    d.sets_version = c.version;
+    o.details = true;
+    d.details = std::make_shared<const Check_result>(run_check(c.text, o, options_.timeout_ms));
+    d.details_version = c.version;
   }
-  return d.sets->rules.size() == c.r.rules.size() ? d.sets.get() : nullptr;
+  // the same text gives the same rules; a check that failed this time gives nothing to add
+  return d.details->rules.size() == c.r.rules.size() ? *d.details : c.r;
 }
 
 void Server::poll_fds(std::vector<pollfd>& fds) const {

@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Server_options {
   Check_options check;
-  int debounce_ms = 10;     // a burst of changes closer than this gives one check
+  int debounce_ms = 10;     // changes closer than this are a burst, which gives one check
   int timeout_ms = 10000;   // a check that takes longer is ended and reported
   int max_running = 4;      // check processes at a time; more open documents wait their turn
 };
@@ -44,13 +44,15 @@ struct Document {
   std::shared_ptr<const Checked> checked;
   bool due = false;  // a check is wanted at due_at
   Clock::time_point due_at;
+  Clock::time_point changed_at;  // of the last change
   Check_process process;  // pid > 0 while one runs
   std::int64_t process_version = 0;
   std::string process_text;
   Clock::time_point started_at;
-  // the rules' nullable and FIRST for hover, checked when first asked for: the version they are of
-  std::shared_ptr<const Check_result> sets;
-  std::int64_t sets_version = -1;
+  // the rules' texts, nullable and FIRST for hover and completion, checked when first asked
+  // for, and the version they are of
+  std::shared_ptr<const Check_result> details;
+  std::int64_t details_version = -1;
 };
 
 class Server {
@@ -87,7 +89,7 @@ class Server {
 
   Document& document(const json& params);  // of params.textDocument.uri; throws when not open
   const Checked& fresh(Document& d);        // the checked state of the text as it is now
-  const Check_result* sets(Document& d, const Checked& c);
+  const Check_result& details(Document& d, const Checked& c);
 
   void changed(Document& d, bool at_once);
   void start(Document& d);

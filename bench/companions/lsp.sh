@@ -1,6 +1,6 @@
 # synlint-lsp's row of the benchmark, sourced by bench/run.sh: the time from a didChange of a
-# whole 220 KB grammar (the size of SQL:2016's) to its publishDiagnostics, target 50 ms. The
-# figure includes the debounce interval (10 ms by default), and again with none.
+# whole 220 KB grammar (the size of SQL:2016's) to its publishDiagnostics, target 50 ms. Each
+# change comes alone, so the server checks it at once; "0" turns the debounce off altogether.
 lsp_bin=${SYNLINT_LSP:-$root/build/lsp/synlint-lsp}
 if [ "$dry" = 1 ]; then
   say '\nsynlint-lsp: skipped in a dry run\n'

@@ -23,6 +23,7 @@ Check_result sample() {
   r.rules = {{0, 0, 1, 9, "a =  \"x\" ;", true, {"\"x\""}}};
   r.findings = {{"unused-rule", "m", "a", "", false, 1, 0, 1}};
   r.analysed = true;
+  r.sets = r.texts = true;
   return r;
 }
 }  // namespace
