@@ -4,4 +4,4 @@ expect 'synlint ' a.ebnf b.bnf c.txt 'my grammar.ebnf' fatal.ebnf g.ebnf out sub
 expect 'synlint --report ' a.ebnf b.bnf c.txt 'my grammar.ebnf' fatal.ebnf g.ebnf out sub
 expect 'synlint-import ' a.ebnf b.bnf c.txt 'my grammar.ebnf' fatal.ebnf g.ebnf out sub
 expect 'synlint-diagram -o ' out sub
-expect 'synlint-lsp ' --help --version
+expect 'synlint-lsp ' --start --extern --extern-upper --debounce --help --version

@@ -17,6 +17,8 @@ expect 'synlint-diagram --title '
 expect 'synlint-import --from a' abnf antlr auto
 expect 'synlint-import --from ' iso w3c abnf go bnf antlr lark auto
 expect 'synlint-import -' --from -o --help --version
-expect 'synlint-lsp -' --help --version
+expect 'synlint-lsp -' --start --extern --extern-upper --debounce --help --version
+expect 'synlint-lsp --start '
+expect 'synlint-lsp --debounce '
 expect 'synlint sub/' sub/x.json
 expect 'synlint-analyze --start alpha fa' fatal.ebnf
