@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "analyze/name_index.h"
+#include "analyze/typo_index.h"
 #include "analyze/scc.h"
 #include "analyze/term_sets.h"
 
@@ -705,11 +705,14 @@ void Analyzer::report_undefined() {
     if (f < 0 || before(static_cast<int32_t>(i), f)) f = static_cast<int32_t>(i);
   }
   if (undefined_.empty()) return;
-  Name_index index;
+  std::vector<std::string_view> defined;
+  for (std::int32_t r = 0; r < array_count(decls); ++r) defined.push_back(decls->storage[r]->id->name.view());
+  Typo_index index(std::move(defined));
   for (std::size_t u = 0; u < undefined_.size(); ++u) {
     const std::string name(undefined_[u]->name.view());
     const Positioned_expr& use = positioned(nodes_[at(first_use[u])].expr);
-    std::string meant = index.closest(name);
+    const std::int32_t closest = index.closest(name);
+    std::string meant = closest < 0 ? "" : std::string(decls->storage[closest]->id->name.view());
     std::string message = "name `" + name + "' is not defined";
     if (!meant.empty()) message += " -- did you mean `" + meant + "'?";
     add_finding("undefined-name", true, use.pos, use.end, message, name);
