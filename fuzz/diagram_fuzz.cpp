@@ -13,50 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
+
 int diagram_entry(int argc, char** argv);  // synlint-diagram's own main, renamed
 
 namespace {
+using harness::context_budget;
+using harness::memory_file;
+using harness::read_input;
+using harness::squared_line_lengths;
+
 constexpr unsigned print_context_bit = 0x01, no_file_name_bit = 0x02, title_bit = 0x04, svg_bit = 0x08,
                    stdout_bit = 0x10;
-
-// The context block repeats the whole line for every diagnostic on it: past this sum of
-// squared line lengths a run would only meet the time limit, not a fault.
-constexpr std::uint64_t context_budget = std::uint64_t{4} << 20;
-
-std::uint64_t squared_line_lengths(const std::string& grammar) {
-  std::uint64_t sum = 0, line = 0;
-  for (char c : grammar) {
-    if (c == '\n') {
-      sum += line * line;
-      line = 0;
-    } else {
-      ++line;
-    }
-  }
-  return sum + line * line;
-}
-
-bool read_input(const char* path, std::string& bytes) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  char chunk[1 << 16];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
-std::string memory_file(const char* name, const std::string& bytes) {
-  int fd = memfd_create(name, 0);
-  if (fd < 0) return "";
-  for (size_t done = 0; done < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return "";
-    done += static_cast<size_t>(n);
-  }
-  return "/proc/self/fd/" + std::to_string(fd);
-}
 
 std::string out_dir;
 void remove_out_dir() {

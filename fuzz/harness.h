@@ -44,16 +44,18 @@ inline bool read_input(const char* path, std::string& bytes) {
 
 // A memory file is a regular file to the checker, needs no clean-up and cannot clash with
 // a parallel fuzzer's grammar.
-inline std::string grammar_file(const std::string& grammar) {
-  int fd = memfd_create("grammar", 0);
+inline std::string memory_file(const char* name, const std::string& bytes) {
+  int fd = memfd_create(name, 0);
   if (fd < 0) return "";
-  for (size_t done = 0; done < grammar.size();) {
-    ssize_t n = write(fd, grammar.data() + done, grammar.size() - done);
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n <= 0) return "";
     done += static_cast<size_t>(n);
   }
   return "/proc/self/fd/" + std::to_string(fd);
 }
+
+inline std::string grammar_file(const std::string& grammar) { return memory_file("grammar", grammar); }
 
 // One run of entry: bit i of the option byte adds the words option_words[i]; context_bit is
 // the bit of --print-context, dropped for inputs past the budget.

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "harness.h"
+
 #include "lsp/framing.h"
 #include "lsp/server.h"
 #include "lsp/text.h"
@@ -47,16 +49,7 @@ const char* const requests[] = {
     "textDocument/prepareRename", "textDocument/documentSymbol", "textDocument/completion",
     "textDocument/semanticTokens/full", "textDocument/unknown", "initialize"};
 
-bool read_input(const char* path, std::string& bytes) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  char chunk[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
+using harness::read_input;
 
 void check_output(const std::string& text, bool show) {
   if (show) std::printf("%s\n", text.c_str());
