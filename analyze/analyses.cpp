@@ -5,6 +5,8 @@
 #include "analyze/analyses.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,10 +47,28 @@ bool upper_name(std::string_view name) {
   });
 }
 
+// in the order of finding_codes
+enum Code : std::uint8_t {
+  c_undefined_name,
+  c_unused_rule,
+  c_unreachable_rule,
+  c_unproductive_rule,
+  c_left_recursion,
+  c_nullable_repetition,
+  c_redundant_option,
+  c_ll1_conflict,
+  c_duplicate_alternative,
+};
+
+// the variants of an ll1-conflict
+enum Conflict : std::uint8_t { in_choice, two_empty, in_repetition, in_option };
+
+std::string_view rule_name(int32_t r) { return decls->storage[r]->id->name.view(); }
+
 class Analyzer {
  public:
   explicit Analyzer(const Analysis_options& options) : options_(options) {}
-  Analysis run();
+  Compact_analysis run();
 
  private:
   const Analysis_options& options_;
@@ -69,7 +89,7 @@ class Analyzer {
   std::vector<Set_id> first_of_node_;   // of each node
   std::vector<Set_id> follow_in_rule_;  // of each node: what follows it before its rule's end
   std::vector<int32_t> scratch_;        // the stack of left_corner_leaves
-  Analysis result_;
+  Compact_analysis result_;
 
   void lay_out();
   std::size_t count_nodes() const;
@@ -98,10 +118,9 @@ class Analyzer {
   void solve_follow_in_rule();
   void check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow);
   bool same_tree(int32_t a, int32_t b, const std::vector<std::uint64_t>& hash);
-  void add_finding(const char* code, bool error, const Src_pos& pos, int32_t end, std::string message,
-                   std::string rule);
-  std::string rule_name(int32_t r) const { return std::string(decls->storage[r]->id->name.view()); }
-  std::string terms_text(const Term_bits& bits) const;
+  void add_finding(Code code, const Src_pos& pos, int32_t end, int32_t subject, int32_t a = 0, int32_t b = 0,
+                   std::uint8_t variant = 0);
+  void add_conflict(const Src_pos& pos, int32_t rule, std::uint8_t variant, const Term_bits& terms);
 };
 
 // ---------------------------------------------------------------- layout
@@ -461,31 +480,28 @@ void Analyzer::solve_follow() {
 
 // ---------------------------------------------------------------- findings
 
-void Analyzer::add_finding(const char* code, bool error, const Src_pos& pos, int32_t end, std::string message,
-                           std::string rule) {
-  Finding f;
-  f.code = code;
-  f.error = error;
-  f.pos = pos;
-  f.end = end;
-  f.message = std::move(message);
-  f.rule = std::move(rule);
-  result_.findings.push_back(std::move(f));
+void Analyzer::add_finding(Code code, const Src_pos& pos, int32_t end, int32_t subject, int32_t a, int32_t b,
+                           std::uint8_t variant) {
+  result_.findings.list.push_back({pos, end, subject, a, b, code, variant});
+}
+
+// The terminals in conflict go with it, as many as its message shows and one more.
+void Analyzer::add_conflict(const Src_pos& pos, int32_t rule, std::uint8_t variant, const Term_bits& terms) {
+  std::vector<int32_t>& extra = result_.findings.extra;
+  const auto from = static_cast<int32_t>(extra.size());
+  terms.first_into(extra, 6);
+  add_finding(c_ll1_conflict, pos, 0, rule, from, static_cast<int32_t>(extra.size()) - from, variant);
 }
 
 void Analyzer::report_rules() {
   for (int32_t r = 0; r < rules_; ++r) {
     const Positioned_decl& d = positioned(decls->storage[r]);
-    const std::string name = rule_name(r);
     const bool used = refs_of_.start[at(r)] < refs_of_.start[at(r) + 1];
     if (!used && r != start_)
-      add_finding("unused-rule", false, d.name, d.name_end, "rule `" + name + "' is never used", name);
+      add_finding(c_unused_rule, d.name, d.name_end, r);
     else if (used && !reachable_[at(r)])
-      add_finding("unreachable-rule", false, d.name, d.name_end,
-                  "rule `" + name + "' cannot be reached from the start rule `" + result_.start + "'", name);
-    if (!productive_[at(root_[at(r)])])
-      add_finding("unproductive-rule", true, d.name, d.name_end,
-                  "rule `" + name + "' can never derive a finite text", name);
+      add_finding(c_unreachable_rule, d.name, d.name_end, r);
+    if (!productive_[at(root_[at(r)])]) add_finding(c_unproductive_rule, d.name, d.name_end, r);
   }
 }
 
@@ -565,25 +581,13 @@ void Analyzer::report_left_recursion() {
           cycle.push_back(*y);
       }
     }
-    std::string text;
-    for (int32_t k = 0; k < std::min<int32_t>(total, shown); ++k)
-      text += (k ? " -> " : "") + rule_name(cycle[at(k)]);
-    if (total > shown) text += " -> ...";
+    std::vector<int32_t>& extra = result_.findings.extra;
+    const auto from = static_cast<int32_t>(extra.size());
+    const int32_t names = std::min<int32_t>(total, shown);
+    extra.insert(extra.end(), cycle.begin(), cycle.begin() + names);
     const Positioned_decl& d = positioned(decls->storage[r]);
-    add_finding("left-recursion", false, d.name, d.name_end,
-                "rule `" + rule_name(r) + "' is left-recursive: " + text, rule_name(r));
+    add_finding(c_left_recursion, d.name, d.name_end, r, from, names, total > shown);
   }
-}
-
-std::string Analyzer::terms_text(const Term_bits& bits) const {
-  const std::vector<int32_t> terms = bits.first_elements(6);
-  std::string text;
-  for (std::size_t i = 0; i < terms.size() && i < 5; ++i) {
-    if (i) text += ", ";
-    text += terminal_text_[at(terms[i])];
-  }
-  if (terms.size() > 5) text += ", ...";
-  return text;
 }
 
 // The same tree as parsed: kinds, names, literal texts and items, nothing merged.
@@ -626,9 +630,7 @@ void Analyzer::check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Ter
     }
   }
   if (conflict.count() == 0 && empty_alts < 2) return;
-  std::string message = conflict.count() == 0 ? "LL(1) conflict in a choice: two alternatives can be empty"
-                                              : "LL(1) conflict in a choice on " + terms_text(conflict);
-  add_finding("ll1-conflict", false, positioned(node.expr).pos, 0, message, rule_name(node.rule));
+  add_conflict(positioned(node.expr).pos, node.rule, conflict.count() == 0 ? two_empty : in_choice, conflict);
 }
 
 void Analyzer::report_constructs() {
@@ -650,10 +652,7 @@ void Analyzer::report_constructs() {
     if (n.kind == k_repeat || n.kind == k_option) {
       const bool repeat_kind = n.kind == k_repeat;
       if (nullable_[at(n.first)])
-        add_finding(repeat_kind ? "nullable-repetition" : "redundant-option", false, pos, 0,
-                    repeat_kind ? "the repeated expression can be empty: the repetition can go round without reading anything"
-                                : "the optional expression can be empty already",
-                    rule_name(n.rule));
+        add_finding(repeat_kind ? c_nullable_repetition : c_redundant_option, pos, 0, n.rule);
       alt.clear();
       Set_id like = -1;
       add_first(alt, n.first, like);
@@ -661,11 +660,7 @@ void Analyzer::report_constructs() {
       add_follow(follow, ni, like);
       conflict.clear();
       conflict.add_meet(alt, follow);
-      if (conflict.count() > 0)
-        add_finding("ll1-conflict", false, pos, 0,
-                    std::string("LL(1) conflict ") + (repeat_kind ? "in a repetition" : "in an option") + " on " +
-                        terms_text(conflict),
-                    rule_name(n.rule));
+      if (conflict.count() > 0) add_conflict(pos, n.rule, repeat_kind ? in_repetition : in_option, conflict);
     } else if (n.kind == k_choice) {
       check_choice(ni, seen, conflict, alt, follow);
       alts.clear();
@@ -685,10 +680,7 @@ void Analyzer::report_constructs() {
         g = end;
       }
       if (second >= 0)
-        add_finding("duplicate-alternative", false, pos, 0,
-                    "alternatives " + std::to_string(first - n.first + 1) + " and " +
-                        std::to_string(second - n.first + 1) + " of the choice are the same",
-                    rule_name(n.rule));
+        add_finding(c_duplicate_alternative, pos, 0, n.rule, first - n.first + 1, second - n.first + 1);
     }
   }
 }
@@ -707,13 +699,10 @@ void Analyzer::report_undefined() {
   if (undefined_.empty()) return;
   Name_index index;
   for (std::size_t u = 0; u < undefined_.size(); ++u) {
-    const std::string name(undefined_[u]->name.view());
+    const std::string_view name = undefined_[u]->name.view();
+    result_.findings.undefined.push_back(name);
     const Positioned_expr& use = positioned(nodes_[at(first_use[u])].expr);
-    std::string meant = index.closest(name);
-    std::string message = "name `" + name + "' is not defined";
-    if (!meant.empty()) message += " -- did you mean `" + meant + "'?";
-    add_finding("undefined-name", true, use.pos, use.end, message, name);
-    result_.findings.back().replacement = meant;
+    add_finding(c_undefined_name, use.pos, use.end, static_cast<int32_t>(u), index.closest_rule(name));
   }
 }
 
@@ -727,7 +716,7 @@ void Analyzer::fill_sets() {
   }
 }
 
-Analysis Analyzer::run() {
+Compact_analysis Analyzer::run() {
   rules_ = array_count(decls);
   if (!options_.start.empty()) {
     for (int32_t r = 0; r < rules_ && start_ < 0; ++r)
@@ -739,7 +728,7 @@ Analysis Analyzer::run() {
   } else if (rules_ > 0) {
     start_ = 0;
   }
-  if (start_ >= 0) result_.start = rule_name(start_);
+  if (start_ >= 0) result_.findings.start = rule_name(start_);
   lay_out();
   find_refs();
   solve_nullable();
@@ -756,30 +745,24 @@ Analysis Analyzer::run() {
   report_left_recursion();
   report_constructs();
   report_undefined();
-  // sorted by number, so that each finding moves once
-  std::vector<Finding>& all = result_.findings;
-  std::vector<int32_t> order(all.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
-  std::stable_sort(order.begin(), order.end(), [&all](int32_t i, int32_t j) {
-    const Finding &a = all[at(i)], &b = all[at(j)];
+  // by line, column, then the code's text; findings that tie stay in the order found
+  static const std::array<std::uint8_t, 9> rank = [] {
+    std::array<std::uint8_t, 9> order{}, r{};
+    for (std::uint8_t k = 0; k < 9; ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [](std::uint8_t a, std::uint8_t b) {
+      return std::string_view(finding_codes[a].code) < std::string_view(finding_codes[b].code);
+    });
+    for (std::uint8_t k = 0; k < 9; ++k) r[order[k]] = k;
+    return r;
+  }();
+  std::vector<Compact_finding>& all = result_.findings.list;
+  std::stable_sort(all.begin(), all.end(), [](const Compact_finding& a, const Compact_finding& b) {
     if (a.pos.line != b.pos.line) return a.pos.line < b.pos.line;
     if (a.pos.col != b.pos.col) return a.pos.col < b.pos.col;
-    return a.code < b.code;
+    return rank[a.code] < rank[b.code];
   });
-  for (std::size_t k = 0; k < order.size(); ++k) {  // in place, one cycle of the permutation at a time
-    if (order[k] < 0) continue;
-    std::size_t to = k;
-    Finding first = std::move(all[k]);
-    while (at(order[to]) != k) {
-      const std::size_t from = at(order[to]);
-      all[to] = std::move(all[from]);
-      order[to] = -1;
-      to = from;
-    }
-    all[to] = std::move(first);
-    order[to] = -1;
-  }
   if (options_.sets) fill_sets();
+  result_.findings.terminal_text = std::move(terminal_text_);
   pool_ = nullptr;
   return std::move(result_);
 }
@@ -802,4 +785,93 @@ bool is_extern(const Analysis_options& options, std::string_view name) {
   return std::find(options.externs.begin(), options.externs.end(), name) != options.externs.end();
 }
 
-Analysis analyze_grammar(const Analysis_options& options) { return Analyzer(options).run(); }
+Compact_analysis analyze_compact(const Analysis_options& options) { return Analyzer(options).run(); }
+
+Analysis analyze_grammar(const Analysis_options& options) {
+  Compact_analysis compact = analyze_compact(options);
+  Analysis a;
+  a.start_undefined = compact.start_undefined;
+  a.findings.reserve(compact.findings.list.size());
+  for (const Compact_finding& f : compact.findings.list) a.findings.push_back(compact.findings.finding(f));
+  a.sets = std::move(compact.sets);
+  a.start = std::move(compact.findings.start);
+  return a;
+}
+
+namespace {
+void append_number(std::string& out, std::int32_t n) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
+}  // namespace
+
+std::string_view Findings::rule(const Compact_finding& f) const {
+  return f.code == c_undefined_name ? undefined[at(f.subject)] : rule_name(f.subject);
+}
+
+std::string_view Findings::replacement(const Compact_finding& f) const {
+  return f.code == c_undefined_name && f.a >= 0 ? rule_name(f.a) : std::string_view();
+}
+
+void Findings::message(std::string& out, const Compact_finding& f) const {
+  switch (f.code) {
+  case c_undefined_name:
+    out.append("name `").append(undefined[at(f.subject)]).append("' is not defined");
+    if (f.a >= 0) out.append(" -- did you mean `").append(rule_name(f.a)).append("'?");
+    break;
+  case c_unused_rule: out.append("rule `").append(rule_name(f.subject)).append("' is never used"); break;
+  case c_unreachable_rule:
+    out.append("rule `").append(rule_name(f.subject)).append("' cannot be reached from the start rule `");
+    out.append(start).append("'");
+    break;
+  case c_unproductive_rule:
+    out.append("rule `").append(rule_name(f.subject)).append("' can never derive a finite text");
+    break;
+  case c_left_recursion:
+    out.append("rule `").append(rule_name(f.subject)).append("' is left-recursive: ");
+    for (int32_t k = 0; k < f.b; ++k) {
+      if (k) out.append(" -> ");
+      out.append(rule_name(extra[at(f.a + k)]));
+    }
+    if (f.variant) out.append(" -> ...");
+    break;
+  case c_nullable_repetition:
+    out.append("the repeated expression can be empty: the repetition can go round without reading anything");
+    break;
+  case c_redundant_option: out.append("the optional expression can be empty already"); break;
+  case c_ll1_conflict:
+    if (f.variant == two_empty) {
+      out.append("LL(1) conflict in a choice: two alternatives can be empty");
+      break;
+    }
+    out.append(f.variant == in_choice ? "LL(1) conflict in a choice on "
+               : f.variant == in_repetition ? "LL(1) conflict in a repetition on "
+                                            : "LL(1) conflict in an option on ");
+    for (int32_t k = 0; k < f.b && k < 5; ++k) {
+      if (k) out.append(", ");
+      out.append(terminal_text[at(extra[at(f.a + k)])]);
+    }
+    if (f.b > 5) out.append(", ...");
+    break;
+  default:
+    out.append("alternatives ");
+    append_number(out, f.a);
+    out.append(" and ");
+    append_number(out, f.b);
+    out.append(" of the choice are the same");
+    break;
+  }
+}
+
+Finding Findings::finding(const Compact_finding& f) const {
+  Finding out;
+  out.code = code(f);
+  out.error = error(f);
+  out.pos = f.pos;
+  out.end = f.end;
+  message(out.message, f);
+  out.rule = rule(f);
+  out.replacement = replacement(f);
+  return out;
+}

@@ -1,6 +1,7 @@
 // synlint-analyze: synlint's check of the grammar, then the analyses of the rules read,
 // as diagnostic lines or as one SARIF log.
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -122,7 +123,7 @@ void keep_line() {
   kept_lines.push_back({sym_pos.line, std::string(line_text.view())});
 }
 
-void write_sarif(const Analysis* analysis);
+void write_sarif(const Compact_analysis* analysis);
 
 // The check's diagnostics: as synlint writes them, or as results of the log.
 void on_diagnostic(String label, String message) {
@@ -145,25 +146,43 @@ void on_diagnostic(String label, String message) {
   }
 }
 
-void write_sarif(const Analysis* analysis) {
+void write_sarif(const Compact_analysis* analysis) {
   Sarif_log log(std::string(file_name.view()), write);
   for (const Sarif_result& r : results) log.add(r);
   std::vector<std::string> names;
   const bool with_sets = analysis && opt_sets && !analysis->start_undefined;
   if (with_sets)
     for (std::int32_t r = 0; r < array_count(decls); ++r) names.emplace_back(decls->storage[r]->id->name.view());
-  if (analysis)
-    for (const Finding& f : analysis->findings) {
+  if (analysis) {
+    const Findings& all = analysis->findings;
+    Sarif_result r;
+    for (const Compact_finding& f : all.list) {
       const std::string* line = line_of(f.pos.line);
-      log.add({f.code, f.error, f.message, f.pos.line, line ? code_point_column(*line, f.pos.index) : f.pos.col, f.rule});
+      r.rule_id = all.code(f);
+      r.error = all.error(f);
+      r.message.clear();
+      all.message(r.message, f);
+      r.line = f.pos.line;
+      r.column = line ? code_point_column(*line, f.pos.index) : f.pos.col;
+      r.logical = all.rule(f);
+      log.add(r);
     }
+  }
   log.finish(with_sets ? &analysis->sets : nullptr, names);
 }
 
-void write_text(const Analysis& analysis) {
+void append_number(std::string& out, std::int32_t n) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+// The lines go out in pieces of some 64 KiB.
+void write_text(const Compact_analysis& analysis) {
+  const Findings& all = analysis.findings;
   std::string out;
-  for (const Finding& f : analysis.findings) {
-    out.clear();
+  out.reserve(1 << 17);
+  for (const Compact_finding& f : all.list) {
     if (opt_print_context) {
       const std::string* line = line_of(f.pos.line);
       out += "\n\t";
@@ -173,10 +192,18 @@ void write_text(const Analysis& analysis) {
       out += "\\_ HERE\n";
     }
     if (opt_print_file_name) out.append(file_name.view()).append(": ");
-    out.append(std::to_string(f.pos.line)).append(":").append(std::to_string(f.pos.col));
-    out.append(f.error ? ": ERROR: " : ": Warning: ").append(f.message).append(" [").append(f.code).append("]\n");
-    write(out);
+    append_number(out, f.pos.line);
+    out += ':';
+    append_number(out, f.pos.col);
+    out.append(all.error(f) ? ": ERROR: " : ": Warning: ");
+    all.message(out, f);
+    out.append(" [").append(all.code(f)).append("]\n");
+    if (out.size() >= (1 << 16)) {
+      write(out);
+      out.clear();
+    }
   }
+  write(out);
   if (!opt_sets) return;
   auto list = [&out](const std::vector<std::string>& terms) {
     out += "{";
@@ -203,9 +230,9 @@ int analyze_main(int argc, char** argv) {
   reset_ids();
   decls = nullptr;
   read_decls(file_name);
-  const Analysis analysis = analyze_grammar(options);
+  const Compact_analysis analysis = analyze_compact(options);
   bool failed = any_error || analysis.start_undefined;
-  for (const Finding& f : analysis.findings) failed = failed || f.error;
+  for (const Compact_finding& f : analysis.findings.list) failed = failed || analysis.findings.error(f);
   if (opt_sarif)
     write_sarif(&analysis);
   else

@@ -75,6 +75,22 @@ std::vector<std::int32_t> Term_bits::first_elements(std::int32_t n) const {
   return out;
 }
 
+void Term_bits::first_into(std::vector<std::int32_t>& out, std::int32_t n) const {
+  std::int32_t left = std::min(n, count_);
+  auto take = [&](std::size_t w) {
+    for (std::uint64_t b = words_[w]; b && left > 0; b &= b - 1, --left)
+      out.push_back(static_cast<std::int32_t>(w) * 64 + __builtin_ctzll(b));
+  };
+  // few words: in order as they stand; many: only those touched, sorted
+  if (words_.size() <= 4 * touched_.size() + 64) {
+    for (std::size_t w = 0; w < words_.size() && left > 0; ++w) take(w);
+    return;
+  }
+  std::vector<std::int32_t> words(touched_);
+  std::sort(words.begin(), words.end());
+  for (std::size_t i = 0; i < words.size() && left > 0; ++i) take(static_cast<std::size_t>(words[i]));
+}
+
 Term_pool::Term_pool(std::int32_t terminals)
     : terminals_(terminals), words_((terminals + 63) / 64), dense_(words_ <= max_dense_words) {
   singletons_.assign(static_cast<std::size_t>(terminals), -1);

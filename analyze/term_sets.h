@@ -27,6 +27,8 @@ class Term_bits {
   void clear();
   // the first n elements in number order
   std::vector<std::int32_t> first_elements(std::int32_t n) const;
+  // the same, appended to out
+  void first_into(std::vector<std::int32_t>& out, std::int32_t n) const;
   // the elements, in number order
   std::vector<std::int32_t> elements() const;
   template <class F>
