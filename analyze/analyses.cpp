@@ -112,7 +112,6 @@ class Analyzer {
 
   template <class F>
   void left_corner_leaves(int32_t m, F f);
-  void add_first(Term_bits& bits, int32_t m, Set_id& like);
   void add_follow(Term_bits& bits, int32_t n, Set_id& like);
   void solve_node_first();
   void solve_follow_in_rule();
@@ -346,8 +345,6 @@ void Analyzer::left_corner_leaves(int32_t m, F f) {
   }
 }
 
-void Analyzer::add_first(Term_bits& bits, int32_t m, Set_id& like) { add_set(bits, first_of_node_[at(m)], like); }
-
 // What can follow node n: what follows it inside its rule, and FOLLOW of the rule when
 // nothing but empty parts stands after it
 void Analyzer::add_follow(Term_bits& bits, int32_t n, Set_id& like) {
@@ -370,6 +367,11 @@ void Analyzer::solve_node_first() {
     case k_repeat:
     case k_option: first = first_of_node_[at(n.first)]; break;
     default: {
+      // a sequence that begins with an item that cannot be empty has that item's FIRST
+      if (n.kind == k_sequence && !nullable_[at(n.first)]) {
+        first = first_of_node_[at(n.first)];
+        break;
+      }
       bits.clear();
       Set_id like = -1;
       for (int32_t k = n.first; k < n.first + n.count; ++k) {
@@ -389,6 +391,8 @@ void Analyzer::solve_follow_in_rule() {
   follow_in_rule_.assign(nodes_.size(), 0);
   Term_bits bits(pool_->terminals());
   auto both = [&](Set_id a, Set_id b) {
+    if (a == 0 || a == b) return b;
+    if (b == 0) return a;
     bits.clear();
     Set_id like = -1;
     add_set(bits, a, like);
@@ -609,11 +613,9 @@ void Analyzer::check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Ter
   conflict.clear();
   int32_t empty_alts = 0, empty_alt = -1;
   for (int32_t k = node.first; k < node.first + node.count; ++k) {
-    alt.clear();
-    Set_id like = -1;
-    add_first(alt, k, like);
-    conflict.add_meet(alt, seen);  // in the FIRST of two alternatives
-    seen.add_bits(alt);
+    const Set_id first = first_of_node_[at(k)];
+    conflict.add_meet_set(*pool_, first, seen);  // in the FIRST of two alternatives
+    seen.add_set(*pool_, first);
     if (nullable_[at(k)]) ++empty_alts, empty_alt = k;
   }
   if (empty_alts > 0) {
@@ -625,12 +627,13 @@ void Analyzer::check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Ter
     } else {
       alt.clear();
       for (int32_t k = node.first; k < node.first + node.count; ++k)
-        if (k != empty_alt) add_first(alt, k, like);
+        if (k != empty_alt) alt.add_set(*pool_, first_of_node_[at(k)]);
       conflict.add_meet(alt, follow);
     }
   }
-  if (conflict.count() == 0 && empty_alts < 2) return;
-  add_conflict(positioned(node.expr).pos, node.rule, conflict.count() == 0 ? two_empty : in_choice, conflict);
+  const bool none = conflict.empty();
+  if (none && empty_alts < 2) return;
+  add_conflict(positioned(node.expr).pos, node.rule, none ? two_empty : in_choice, conflict);
 }
 
 void Analyzer::report_constructs() {
@@ -653,14 +656,14 @@ void Analyzer::report_constructs() {
       const bool repeat_kind = n.kind == k_repeat;
       if (nullable_[at(n.first)])
         add_finding(repeat_kind ? c_nullable_repetition : c_redundant_option, pos, 0, n.rule);
-      alt.clear();
-      Set_id like = -1;
-      add_first(alt, n.first, like);
+      const Set_id first = first_of_node_[at(n.first)];
+      if (first == 0) continue;
       follow.clear();
+      Set_id like = -1;
       add_follow(follow, ni, like);
       conflict.clear();
-      conflict.add_meet(alt, follow);
-      if (conflict.count() > 0) add_conflict(pos, n.rule, repeat_kind ? in_repetition : in_option, conflict);
+      conflict.add_meet_set(*pool_, first, follow);
+      if (!conflict.empty()) add_conflict(pos, n.rule, repeat_kind ? in_repetition : in_option, conflict);
     } else if (n.kind == k_choice) {
       check_choice(ni, seen, conflict, alt, follow);
       alts.clear();
