@@ -8,7 +8,6 @@
 #include <array>
 #include <charconv>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "analyze/name_index.h"
@@ -40,6 +39,57 @@ struct Node {
 };
 
 std::size_t at(int32_t i) { return static_cast<std::size_t>(i); }
+
+// Numbers for keys in the order first seen: open addressing, linear probing, the hash
+// kept beside each number so that a probe compares keys only when the hashes agree.
+template <class Key, class Hash>
+class Numbering {
+ public:
+  explicit Numbering(std::vector<Key>& keys) : keys_(keys), slots_(64, {0, -1}) {}
+  int32_t number(Key key) {
+    const std::uint64_t h = Hash()(key);
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    for (std::size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[i];
+      if (slot.number < 0) break;
+      if (slot.tag == tag && keys_[at(slot.number)] == key) return slot.number;
+    }
+    const auto n = static_cast<int32_t>(keys_.size());
+    keys_.push_back(key);
+    if (2 * keys_.size() > slots_.size()) {
+      std::vector<Slot> old(slots_.size() * 2, {0, -1});
+      old.swap(slots_);
+      for (const Slot& slot : old)
+        if (slot.number >= 0) place(slot);
+    }
+    place({tag, n});
+    return n;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t tag;
+    int32_t number;
+  };
+  std::vector<Key>& keys_;
+  std::vector<Slot> slots_;
+  void place(Slot slot) {
+    std::size_t i = Hash()(keys_[at(slot.number)]) & (slots_.size() - 1);
+    while (slots_[i].number >= 0) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = slot;
+  }
+};
+
+struct Text_hash {
+  std::uint64_t operator()(std::string_view t) const {
+    std::uint64_t h = 0x9E3779B97F4A7C15u ^ t.size();
+    for (unsigned char c : t) h = (h ^ c) * 0x100000001B3u;
+    return h * 0x9E3779B97F4A7C15u;
+  }
+};
+struct Id_hash {
+  std::uint64_t operator()(Id id) const { return (reinterpret_cast<std::uintptr_t>(id) >> 4) * 0x9E3779B97F4A7C15u; }
+};
 
 bool upper_name(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -127,14 +177,10 @@ class Analyzer {
 void Analyzer::lay_out() {
   rules_ = array_count(decls);
   std::unordered_set<std::string_view> externs(options_.externs.begin(), options_.externs.end());
-  std::unordered_map<std::string_view, int32_t> terminal;  // text -> provisional number
-  std::vector<std::string_view> texts;
-  std::unordered_map<Id, int32_t> undefined;
-  auto terminal_of = [&](std::string_view text) {
-    auto [it, fresh] = terminal.emplace(text, static_cast<int32_t>(texts.size()));
-    if (fresh) texts.push_back(text);
-    return it->second;
-  };
+  std::vector<std::string_view> texts;  // by provisional number
+  Numbering<std::string_view, Text_hash> terminal(texts);
+  Numbering<Id, Id_hash> undefined(undefined_);
+  auto terminal_of = [&](std::string_view text) { return terminal.number(text); };
   root_.resize(at(rules_));
   nodes_.reserve(count_nodes());
   for (int32_t r = 0; r < rules_; ++r) {
@@ -157,9 +203,7 @@ void Analyzer::lay_out() {
           value = terminal_of(id->name.view());
         } else {
           kind = k_undefined;
-          auto [it, fresh] = undefined.emplace(id, static_cast<int32_t>(undefined_.size()));
-          if (fresh) undefined_.push_back(id);
-          value = it->second;
+          value = undefined.number(id);
         }
         break;
       }
@@ -802,6 +846,8 @@ Analysis analyze_grammar(const Analysis_options& options) {
 }
 
 namespace {
+using namespace std::string_view_literals;
+
 void append_number(std::string& out, std::int32_t n) {
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
@@ -820,49 +866,49 @@ std::string_view Findings::replacement(const Compact_finding& f) const {
 void Findings::message(std::string& out, const Compact_finding& f) const {
   switch (f.code) {
   case c_undefined_name:
-    out.append("name `").append(undefined[at(f.subject)]).append("' is not defined");
-    if (f.a >= 0) out.append(" -- did you mean `").append(rule_name(f.a)).append("'?");
+    out.append("name `"sv).append(undefined[at(f.subject)]).append("' is not defined"sv);
+    if (f.a >= 0) out.append(" -- did you mean `"sv).append(rule_name(f.a)).append("'?"sv);
     break;
-  case c_unused_rule: out.append("rule `").append(rule_name(f.subject)).append("' is never used"); break;
+  case c_unused_rule: out.append("rule `"sv).append(rule_name(f.subject)).append("' is never used"sv); break;
   case c_unreachable_rule:
-    out.append("rule `").append(rule_name(f.subject)).append("' cannot be reached from the start rule `");
-    out.append(start).append("'");
+    out.append("rule `"sv).append(rule_name(f.subject)).append("' cannot be reached from the start rule `"sv);
+    out.append(start).append("'"sv);
     break;
   case c_unproductive_rule:
-    out.append("rule `").append(rule_name(f.subject)).append("' can never derive a finite text");
+    out.append("rule `"sv).append(rule_name(f.subject)).append("' can never derive a finite text"sv);
     break;
   case c_left_recursion:
-    out.append("rule `").append(rule_name(f.subject)).append("' is left-recursive: ");
+    out.append("rule `"sv).append(rule_name(f.subject)).append("' is left-recursive: "sv);
     for (int32_t k = 0; k < f.b; ++k) {
-      if (k) out.append(" -> ");
+      if (k) out.append(" -> "sv);
       out.append(rule_name(extra[at(f.a + k)]));
     }
-    if (f.variant) out.append(" -> ...");
+    if (f.variant) out.append(" -> ..."sv);
     break;
   case c_nullable_repetition:
-    out.append("the repeated expression can be empty: the repetition can go round without reading anything");
+    out.append("the repeated expression can be empty: the repetition can go round without reading anything"sv);
     break;
-  case c_redundant_option: out.append("the optional expression can be empty already"); break;
+  case c_redundant_option: out.append("the optional expression can be empty already"sv); break;
   case c_ll1_conflict:
     if (f.variant == two_empty) {
-      out.append("LL(1) conflict in a choice: two alternatives can be empty");
+      out.append("LL(1) conflict in a choice: two alternatives can be empty"sv);
       break;
     }
-    out.append(f.variant == in_choice ? "LL(1) conflict in a choice on "
-               : f.variant == in_repetition ? "LL(1) conflict in a repetition on "
-                                            : "LL(1) conflict in an option on ");
+    out.append(f.variant == in_choice ? "LL(1) conflict in a choice on "sv
+               : f.variant == in_repetition ? "LL(1) conflict in a repetition on "sv
+                                            : "LL(1) conflict in an option on "sv);
     for (int32_t k = 0; k < f.b && k < 5; ++k) {
-      if (k) out.append(", ");
+      if (k) out.append(", "sv);
       out.append(terminal_text[at(extra[at(f.a + k)])]);
     }
-    if (f.b > 5) out.append(", ...");
+    if (f.b > 5) out.append(", ..."sv);
     break;
   default:
-    out.append("alternatives ");
+    out.append("alternatives "sv);
     append_number(out, f.a);
-    out.append(" and ");
+    out.append(" and "sv);
     append_number(out, f.b);
-    out.append(" of the choice are the same");
+    out.append(" of the choice are the same"sv);
     break;
   }
 }

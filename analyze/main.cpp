@@ -20,6 +20,8 @@
 #include "runtime/str.h"
 
 namespace {
+using namespace std::string_view_literals;
+
 Analysis_options options;
 bool opt_sets = false, opt_sarif = false;
 bool any_error = false;  // an ERROR or FATAL of the check
@@ -182,6 +184,15 @@ void write_text(const Compact_analysis& analysis) {
   const Findings& all = analysis.findings;
   std::string out;
   out.reserve(1 << 17);
+  std::string_view tails[std::size(finding_codes)];  // " [code]\n"
+  std::string tail_bytes;
+  for (const Finding_code& c : finding_codes) tail_bytes.append(" [").append(c.code).append("]\n");
+  for (std::size_t k = 0, from = 0; k < std::size(finding_codes); ++k) {
+    const std::size_t n = std::string_view(finding_codes[k].code).size() + 4;
+    tails[k] = std::string_view(tail_bytes).substr(from, n);
+    from += n;
+  }
+  const std::string_view file_part = opt_print_file_name ? file_name.view() : std::string_view();
   for (const Compact_finding& f : all.list) {
     if (opt_print_context) {
       const std::string* line = line_of(f.pos.line);
@@ -189,15 +200,15 @@ void write_text(const Compact_analysis& analysis) {
       if (line) out += *line;
       out += "\n\t";
       out.append(static_cast<std::size_t>(f.pos.col > 1 ? f.pos.col - 1 : 0), ' ');
-      out += "\\_ HERE\n";
+      out += "\\_ HERE\n"sv;
     }
-    if (opt_print_file_name) out.append(file_name.view()).append(": ");
+    if (opt_print_file_name) out.append(file_part).append(": "sv);
     append_number(out, f.pos.line);
     out += ':';
     append_number(out, f.pos.col);
-    out.append(all.error(f) ? ": ERROR: " : ": Warning: ");
+    out.append(all.error(f) ? ": ERROR: "sv : ": Warning: "sv);
     all.message(out, f);
-    out.append(" [").append(all.code(f)).append("]\n");
+    out.append(tails[f.code]);
     if (out.size() >= (1 << 16)) {
       write(out);
       out.clear();

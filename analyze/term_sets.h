@@ -81,6 +81,7 @@ class Term_pool {
   Set_id singleton(std::int32_t t);
   std::int32_t size(Set_id s) const { return sizes_[static_cast<std::size_t>(s)]; }
   bool dense() const { return dense_; }
+  std::int32_t stored() const { return static_cast<std::int32_t>(sizes_.size()); }
   const std::uint64_t* row(Set_id s) const {
     return rows_.data() + static_cast<std::size_t>(s) * static_cast<std::size_t>(words_);
   }
