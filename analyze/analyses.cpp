@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "analyze/big_alloc.h"
 #include "analyze/name_index.h"
 #include "analyze/scc.h"
 #include "analyze/term_sets.h"
@@ -28,14 +29,17 @@ enum Node_kind : std::uint8_t {
   k_option,
 };
 
+// 24 bytes: a grammar has a node for every 10 or so of its bytes
 struct Node {
   Expr expr;
-  int32_t parent;  // -1 for the root of a rule
-  int32_t first;   // the first child; the children are side by side
-  int32_t count;   // of children
-  int32_t value;   // terminal (literal, extern), rule (ref), name number (undefined)
-  int32_t rule;    // the rule whose expression holds it
+  int32_t parent;  // the root of rule r: -1 - r
+  int32_t first;   // the first child, the children side by side; of a leaf its value:
+                   // terminal (literal, extern), rule (ref), name number (undefined)
+  int32_t count;   // of children; 0 for a leaf
   Node_kind kind;
+  int32_t value() const { return first; }
+  // what a duplicate alternative must have alike besides the children
+  int32_t leaf_value() const { return kind <= k_ref ? first : 0; }
 };
 
 std::size_t at(int32_t i) { return static_cast<std::size_t>(i); }
@@ -122,22 +126,23 @@ class Analyzer {
 
  private:
   const Analysis_options& options_;
-  std::vector<Node> nodes_;
+  Big_vector<Node> nodes_;
   std::vector<int32_t> root_;  // of each rule
   int32_t rules_ = 0;
   std::vector<std::string_view> terminal_text_;  // by number: byte order, "$" last
   int32_t end_marker_ = 0;                       // the number of "$"
   std::vector<Id> undefined_;                    // names nobody defines, by name number
   Graph refs_of_;                                // rule -> the ref nodes naming it
-  std::vector<char> nullable_, productive_, open_;
+  Big_vector<char> nullable_, productive_, open_;
+  Big_vector<int32_t> missing_, work_;  // for solve_up
   std::vector<char> reachable_;
   int32_t start_ = -1;
   Graph left_corner_;  // rule -> rules in its left corner
   Components lc_parts_;
   Term_pool* pool_ = nullptr;
   std::vector<Set_id> first_, follow_;  // of each rule
-  std::vector<Set_id> first_of_node_;   // of each node
-  std::vector<Set_id> follow_in_rule_;  // of each node: what follows it before its rule's end
+  Big_vector<Set_id> first_of_node_;   // of each node
+  Big_vector<Set_id> follow_in_rule_;  // of each node: what follows it before its rule's end
   std::vector<int32_t> scratch_;        // the stack of left_corner_leaves
   Compact_analysis result_;
 
@@ -162,11 +167,12 @@ class Analyzer {
 
   template <class F>
   void left_corner_leaves(int32_t m, F f);
-  void add_follow(Term_bits& bits, int32_t n, Set_id& like);
+  void add_follow(Term_bits& bits, int32_t n, int32_t rule, Set_id& like);
+  int32_t end_of(int32_t r) const { return r + 1 < rules_ ? root_[at(r) + 1] : static_cast<int32_t>(nodes_.size()); }
   void solve_node_first();
   void solve_follow_in_rule();
-  void check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow);
-  bool same_tree(int32_t a, int32_t b, const std::vector<std::uint64_t>& hash);
+  void check_choice(int32_t n, int32_t rule, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow);
+  bool same_tree(int32_t a, int32_t b, const Big_vector<std::uint64_t>& hash);
   void add_finding(Code code, const Src_pos& pos, int32_t end, int32_t subject, int32_t a = 0, int32_t b = 0,
                    std::uint8_t variant = 0);
   void add_conflict(const Src_pos& pos, int32_t rule, std::uint8_t variant, const Term_bits& terms);
@@ -185,7 +191,7 @@ void Analyzer::lay_out() {
   nodes_.reserve(count_nodes());
   for (int32_t r = 0; r < rules_; ++r) {
     root_[at(r)] = static_cast<int32_t>(nodes_.size());
-    nodes_.push_back({decls->storage[r]->expr, -1, 0, 0, 0, r, k_literal});
+    nodes_.push_back({decls->storage[r]->expr, -1 - r, 0, 0, k_literal});
     // breadth first: a node's children are appended together when it is reached
     for (std::size_t i = at(root_[at(r)]); i < nodes_.size(); ++i) {
       Expr e = nodes_[i].expr;
@@ -214,18 +220,18 @@ void Analyzer::lay_out() {
         nodes_[i].first = static_cast<int32_t>(nodes_.size());
         nodes_[i].count = array_count(items);
         for (int32_t k = 0; k < array_count(items); ++k)
-          nodes_.push_back({items->storage[k], static_cast<int32_t>(i), 0, 0, 0, r, k_literal});
+          nodes_.push_back({items->storage[k], static_cast<int32_t>(i), 0, 0, k_literal});
         break;
       }
       default:
         kind = e->kind == repeat ? k_repeat : k_option;
         nodes_[i].first = static_cast<int32_t>(nodes_.size());
         nodes_[i].count = 1;
-        nodes_.push_back({e->sub(), static_cast<int32_t>(i), 0, 0, 0, r, k_literal});
+        nodes_.push_back({e->sub(), static_cast<int32_t>(i), 0, 0, k_literal});
         break;
       }
       nodes_[i].kind = kind;
-      nodes_[i].value = value;
+      if (kind <= k_ref) nodes_[i].first = value;
     }
   }
   number_terminals(texts);
@@ -266,13 +272,13 @@ void Analyzer::number_terminals(std::vector<std::string_view>& texts) {
   end_marker_ = static_cast<int32_t>(terminal_text_.size());
   terminal_text_.push_back("$");
   for (Node& n : nodes_)
-    if (n.kind == k_literal || n.kind == k_extern) n.value = number[at(n.value)];
+    if (n.kind == k_literal || n.kind == k_extern) n.first = number[at(n.first)];
 }
 
 void Analyzer::find_refs() {
   std::vector<std::pair<int32_t, int32_t>> edges;
   for (std::size_t i = 0; i < nodes_.size(); ++i)
-    if (nodes_[i].kind == k_ref) edges.emplace_back(nodes_[i].value, static_cast<int32_t>(i));
+    if (nodes_[i].kind == k_ref) edges.emplace_back(nodes_[i].value(), static_cast<int32_t>(i));
   refs_of_ = make_graph(rules_, edges);
 }
 
@@ -281,9 +287,12 @@ void Analyzer::find_refs() {
 // nullable and productive differ only in what a leaf is and what an option or repetition
 // is: the worklist is the same
 template <class Base>
-void solve_up(const std::vector<Node>& nodes, const Graph& refs_of, std::vector<char>& on, Base base) {
+void solve_up(const Big_vector<Node>& nodes, const Graph& refs_of, Big_vector<char>& on, Big_vector<int32_t>& missing,
+              Big_vector<int32_t>& work, Base base) {
   on.assign(nodes.size(), 0);
-  std::vector<int32_t> missing(nodes.size(), 0), work;  // of a sequence: items not yet known
+  missing.resize(nodes.size());  // of a sequence: items not yet known; set where read
+  work.clear();
+  work.reserve(nodes.size());  // each node goes in once at most
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (nodes[i].kind == k_sequence) missing[i] = nodes[i].count;
     if (base(nodes[i].kind)) {
@@ -301,7 +310,7 @@ void solve_up(const std::vector<Node>& nodes, const Graph& refs_of, std::vector<
     work.pop_back();
     const Node& node = nodes[at(n)];
     if (node.parent < 0) {  // the rule's expression: every reference to it
-      const int32_t r = node.rule;
+      const int32_t r = -1 - node.parent;
       for (int32_t e = refs_of.start[at(r)]; e < refs_of.start[at(r) + 1]; ++e) set(refs_of.adj[at(e)]);
       continue;
     }
@@ -317,11 +326,11 @@ void solve_up(const std::vector<Node>& nodes, const Graph& refs_of, std::vector<
 }
 
 void Analyzer::solve_nullable() {
-  solve_up(nodes_, refs_of_, nullable_, [](Node_kind k) { return k == k_repeat || k == k_option; });
+  solve_up(nodes_, refs_of_, nullable_, missing_, work_, [](Node_kind k) { return k == k_repeat || k == k_option; });
 }
 
 void Analyzer::solve_productive() {
-  solve_up(nodes_, refs_of_, productive_, [](Node_kind k) { return k != k_ref && k != k_sequence && k != k_choice; });
+  solve_up(nodes_, refs_of_, productive_, missing_, work_, [](Node_kind k) { return k != k_ref && k != k_sequence && k != k_choice; });
 }
 
 void Analyzer::solve_reachable() {
@@ -335,9 +344,9 @@ void Analyzer::solve_reachable() {
     const int32_t end = r + 1 < rules_ ? root_[at(r) + 1] : static_cast<int32_t>(nodes_.size());
     for (int32_t i = root_[at(r)]; i < end; ++i) {
       const Node& n = nodes_[at(i)];
-      if (n.kind != k_ref || reachable_[at(n.value)]) continue;
-      reachable_[at(n.value)] = 1;
-      work.push_back(n.value);
+      if (n.kind != k_ref || reachable_[at(n.value())]) continue;
+      reachable_[at(n.value())] = 1;
+      work.push_back(n.value());
     }
   }
 }
@@ -391,9 +400,9 @@ void Analyzer::left_corner_leaves(int32_t m, F f) {
 
 // What can follow node n: what follows it inside its rule, and FOLLOW of the rule when
 // nothing but empty parts stands after it
-void Analyzer::add_follow(Term_bits& bits, int32_t n, Set_id& like) {
+void Analyzer::add_follow(Term_bits& bits, int32_t n, int32_t rule, Set_id& like) {
   add_set(bits, follow_in_rule_[at(n)], like);
-  if (open_[at(n)]) add_set(bits, follow_[at(nodes_[at(n)].rule)], like);
+  if (open_[at(n)]) add_set(bits, follow_[at(rule)], like);
 }
 
 // FIRST of every node, children before parents: the layout puts each child after its parent
@@ -405,8 +414,8 @@ void Analyzer::solve_node_first() {
     Set_id& first = first_of_node_[i];
     switch (n.kind) {
     case k_literal:
-    case k_extern: first = pool_->singleton(n.value); break;
-    case k_ref: first = first_[at(n.value)]; break;
+    case k_extern: first = pool_->singleton(n.value()); break;
+    case k_ref: first = first_[at(n.value())]; break;
     case k_undefined: break;
     case k_repeat:
     case k_option: first = first_of_node_[at(n.first)]; break;
@@ -465,15 +474,22 @@ void Analyzer::solve_follow_in_rule() {
 template <class Own>
 std::vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
   const Components parts = strong_components(deps);
-  std::vector<std::vector<int32_t>> members(at(parts.count));
-  for (int32_t r = 0; r < rules_; ++r) members[at(parts.of[at(r)])].push_back(r);
+  // the members of each component side by side, in rule order
+  std::vector<int32_t> begin(at(parts.count) + 1, 0), members(at(rules_));
+  for (int32_t r = 0; r < rules_; ++r) ++begin[at(parts.of[at(r)]) + 1];
+  for (int32_t c = 0; c < parts.count; ++c) begin[at(c) + 1] += begin[at(c)];
+  {
+    std::vector<int32_t> fill(begin.begin(), begin.end() - 1);
+    for (int32_t r = 0; r < rules_; ++r) members[at(fill[at(parts.of[at(r)])]++)] = r;
+  }
   std::vector<Set_id> of_part(at(parts.count), 0), of_rule(at(rules_), 0);
   std::vector<int32_t> added(at(parts.count), -1);
   Term_bits bits(pool_->terminals());
   for (int32_t c = 0; c < parts.count; ++c) {
     bits.clear();
     Set_id like = -1;
-    for (int32_t r : members[at(c)]) {
+    for (int32_t m = begin[at(c)]; m < begin[at(c) + 1]; ++m) {
+      const int32_t r = members[at(m)];
       own(r, bits, like);
       for (int32_t e = deps.start[at(r)]; e < deps.start[at(r) + 1]; ++e) {
         const int32_t d = parts.of[at(deps.adj[at(e)])];
@@ -483,7 +499,7 @@ std::vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
       }
     }
     of_part[at(c)] = pool_->store(bits, like);
-    for (int32_t r : members[at(c)]) of_rule[at(r)] = of_part[at(c)];
+    for (int32_t m = begin[at(c)]; m < begin[at(c) + 1]; ++m) of_rule[at(members[at(m)])] = of_part[at(c)];
   }
   return of_rule;
 }
@@ -501,9 +517,9 @@ void Analyzer::solve_first() {
     left_corner_leaves(root_[at(r)], [&](int32_t i) {
       const Node& n = nodes_[at(i)];
       if (n.kind == k_ref)
-        edges.emplace_back(r, n.value);
+        edges.emplace_back(r, n.value());
       else
-        terms.push_back(n.value);
+        terms.push_back(n.value());
     });
     terms_start[at(r) + 1] = static_cast<int32_t>(terms.size());
   }
@@ -517,8 +533,9 @@ void Analyzer::solve_first() {
 // ends with such a reference
 void Analyzer::solve_follow() {
   std::vector<std::pair<int32_t, int32_t>> edges;
-  for (std::size_t i = 0; i < nodes_.size(); ++i)
-    if (nodes_[i].kind == k_ref && open_[i]) edges.emplace_back(nodes_[i].value, nodes_[i].rule);
+  for (int32_t r = 0; r < rules_; ++r)
+    for (int32_t i = root_[at(r)]; i < end_of(r); ++i)
+      if (nodes_[at(i)].kind == k_ref && open_[at(i)]) edges.emplace_back(nodes_[at(i)].value(), r);
   follow_ = solve_sets(make_graph(rules_, edges), [&](int32_t r, Term_bits& bits, Set_id& like) {
     if (r == start_) bits.add(end_marker_);
     for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e)
@@ -639,19 +656,20 @@ void Analyzer::report_left_recursion() {
 }
 
 // The same tree as parsed: kinds, names, literal texts and items, nothing merged.
-bool Analyzer::same_tree(int32_t a, int32_t b, const std::vector<std::uint64_t>& hash) {
+bool Analyzer::same_tree(int32_t a, int32_t b, const Big_vector<std::uint64_t>& hash) {
   std::vector<std::pair<int32_t, int32_t>> pairs{{a, b}};
   while (!pairs.empty()) {
     auto [x, y] = pairs.back();
     pairs.pop_back();
     const Node &p = nodes_[at(x)], &q = nodes_[at(y)];
-    if (hash[at(x)] != hash[at(y)] || p.kind != q.kind || p.value != q.value || p.count != q.count) return false;
+    if (hash[at(x)] != hash[at(y)] || p.kind != q.kind || p.leaf_value() != q.leaf_value() || p.count != q.count)
+      return false;
     for (int32_t k = 0; k < p.count; ++k) pairs.emplace_back(p.first + k, q.first + k);
   }
   return true;
 }
 
-void Analyzer::check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow) {
+void Analyzer::check_choice(int32_t n, int32_t rule, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow) {
   const Node& node = nodes_[at(n)];
   seen.clear();
   conflict.clear();
@@ -665,7 +683,7 @@ void Analyzer::check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Ter
   if (empty_alts > 0) {
     follow.clear();
     Set_id like = -1;
-    add_follow(follow, n, like);
+    add_follow(follow, n, rule, like);
     if (empty_alts > 1) {
       conflict.add_bits(follow);
     } else {
@@ -677,39 +695,41 @@ void Analyzer::check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Ter
   }
   const bool none = conflict.empty();
   if (none && empty_alts < 2) return;
-  add_conflict(positioned(node.expr).pos, node.rule, none ? two_empty : in_choice, conflict);
+  add_conflict(positioned(node.expr).pos, rule, none ? two_empty : in_choice, conflict);
 }
 
 void Analyzer::report_constructs() {
   const int32_t terminals = pool_->terminals();
   Term_bits seen(terminals), conflict(terminals), alt(terminals), follow(terminals);
   // structure hashes, children before parents: the layout puts every child after its parent
-  std::vector<std::uint64_t> hash(nodes_.size());
+  Big_vector<std::uint64_t> hash(nodes_.size());
   for (std::size_t i = nodes_.size(); i-- > 0;) {
     const Node& n = nodes_[i];
-    std::uint64_t h = (static_cast<std::uint64_t>(n.kind) << 32 | static_cast<std::uint32_t>(n.value)) * 0x9E3779B97F4A7C15u;
+    std::uint64_t h = (static_cast<std::uint64_t>(n.kind) << 32 | static_cast<std::uint32_t>(n.leaf_value())) * 0x9E3779B97F4A7C15u;
     for (int32_t k = n.first; k < n.first + n.count; ++k) h = (h ^ hash[at(k)]) * 0x100000001B3u + 0x632BE59BD9B4E019u;
     hash[i] = h;
   }
   std::vector<std::pair<std::uint64_t, int32_t>> alts;
+  int32_t rule = -1;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const Node& n = nodes_[i];
     const int32_t ni = static_cast<int32_t>(i);
+    if (n.parent < 0) rule = -1 - n.parent;
     const Src_pos& pos = positioned(n.expr).pos;
     if (n.kind == k_repeat || n.kind == k_option) {
       const bool repeat_kind = n.kind == k_repeat;
       if (nullable_[at(n.first)])
-        add_finding(repeat_kind ? c_nullable_repetition : c_redundant_option, pos, 0, n.rule);
+        add_finding(repeat_kind ? c_nullable_repetition : c_redundant_option, pos, 0, rule);
       const Set_id first = first_of_node_[at(n.first)];
       if (first == 0) continue;
       follow.clear();
       Set_id like = -1;
-      add_follow(follow, ni, like);
+      add_follow(follow, ni, rule, like);
       conflict.clear();
       conflict.add_meet_set(*pool_, first, follow);
-      if (!conflict.empty()) add_conflict(pos, n.rule, repeat_kind ? in_repetition : in_option, conflict);
+      if (!conflict.empty()) add_conflict(pos, rule, repeat_kind ? in_repetition : in_option, conflict);
     } else if (n.kind == k_choice) {
-      check_choice(ni, seen, conflict, alt, follow);
+      check_choice(ni, rule, seen, conflict, alt, follow);
       alts.clear();
       for (int32_t k = n.first; k < n.first + n.count; ++k) alts.emplace_back(hash[at(k)], k);
       std::sort(alts.begin(), alts.end());
@@ -727,7 +747,7 @@ void Analyzer::report_constructs() {
         g = end;
       }
       if (second >= 0)
-        add_finding(c_duplicate_alternative, pos, 0, n.rule, first - n.first + 1, second - n.first + 1);
+        add_finding(c_duplicate_alternative, pos, 0, rule, first - n.first + 1, second - n.first + 1);
     }
   }
 }
@@ -740,7 +760,7 @@ void Analyzer::report_undefined() {
   };
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (nodes_[i].kind != k_undefined) continue;
-    int32_t& f = first_use[at(nodes_[i].value)];
+    int32_t& f = first_use[at(nodes_[i].value())];
     if (f < 0 || before(static_cast<int32_t>(i), f)) f = static_cast<int32_t>(i);
   }
   if (undefined_.empty()) return;
