@@ -587,7 +587,7 @@ void Analyzer::report_left_recursion() {
       if (left_corner_.adj[at(e)] == r) self[at(r)] = 1;
   constexpr int32_t shown = 8;
   std::vector<int32_t> to_head(n, -1), dist(n, 0), parent(n, -1), depth(n, 0), near(n, -1);
-  std::vector<int32_t> queue;
+  std::vector<int32_t> queue, cycle, down;
   auto search = [&](int32_t h, const Graph& g, bool forwards) {
     const int32_t c = lc_parts_.of[at(h)];
     queue.assign(1, h);
@@ -617,7 +617,7 @@ void Analyzer::report_left_recursion() {
       search(h, left_corner_, true);
       search(h, back, false);
     }
-    std::vector<int32_t> cycle{r};
+    cycle.assign(1, r);
     int32_t total;  // names in the whole cycle, the closing one included
     if (self[at(r)]) {
       cycle.push_back(r);
@@ -640,7 +640,7 @@ void Analyzer::report_left_recursion() {
         cycle.push_back(x);
       }
       if (r != h && static_cast<int32_t>(cycle.size()) <= shown) {
-        std::vector<int32_t> down;  // the way from the head to r, as far as it is shown
+        down.clear();  // the way from the head to r, as far as it is shown
         for (int32_t y = near[at(r)]; y != h; y = parent[at(y)]) down.push_back(y);
         for (auto y = down.rbegin(); y != down.rend() && static_cast<int32_t>(cycle.size()) <= shown; ++y)
           cycle.push_back(*y);
@@ -730,10 +730,21 @@ void Analyzer::report_constructs() {
       if (!conflict.empty()) add_conflict(pos, rule, repeat_kind ? in_repetition : in_option, conflict);
     } else if (n.kind == k_choice) {
       check_choice(ni, rule, seen, conflict, alt, follow);
+      int32_t first = -1, second = -1;  // the duplicate pair with the earliest second alternative
+      if (n.count <= 8) {  // few: each pair in turn
+        for (int32_t b = n.first + 1; b < n.first + n.count && second < 0; ++b)
+          for (int32_t a = n.first; a < b; ++a)
+            if (hash[at(a)] == hash[at(b)] && same_tree(a, b, hash)) {
+              first = a, second = b;
+              break;
+            }
+        if (second >= 0)
+          add_finding(c_duplicate_alternative, pos, 0, rule, first - n.first + 1, second - n.first + 1);
+        continue;
+      }
       alts.clear();
       for (int32_t k = n.first; k < n.first + n.count; ++k) alts.emplace_back(hash[at(k)], k);
       std::sort(alts.begin(), alts.end());
-      int32_t first = -1, second = -1;  // the duplicate pair with the earliest second alternative
       for (std::size_t g = 0; g < alts.size();) {  // each run of equal hashes, in index order
         std::size_t end = g + 1;
         while (end < alts.size() && alts[end].first == alts[g].first) ++end;
@@ -822,12 +833,33 @@ Compact_analysis Analyzer::run() {
     for (std::uint8_t k = 0; k < 9; ++k) r[order[k]] = k;
     return r;
   }();
-  std::vector<Compact_finding>& all = result_.findings.list;
-  std::stable_sort(all.begin(), all.end(), [](const Compact_finding& a, const Compact_finding& b) {
+  auto before = [](const Compact_finding& a, const Compact_finding& b) {
     if (a.pos.line != b.pos.line) return a.pos.line < b.pos.line;
     if (a.pos.col != b.pos.col) return a.pos.col < b.pos.col;
     return rank[a.code] < rank[b.code];
-  });
+  };
+  // Each analysis finds in file order, or nearly: merge the runs that stand in order,
+  // neighbours first, so that the sort is stable and a pass per doubling of the runs.
+  std::vector<Compact_finding>& all = result_.findings.list;
+  std::vector<std::size_t> runs{0}, merged;
+  for (std::size_t i = 1; i < all.size(); ++i)
+    if (before(all[i], all[i - 1])) runs.push_back(i);
+  runs.push_back(all.size());
+  if (runs.size() > 2) {
+    std::vector<Compact_finding> other(all.size());
+    while (runs.size() > 2) {
+      merged.assign(1, 0);
+      for (std::size_t k = 0; k + 1 < runs.size(); k += 2) {
+        const std::size_t from = runs[k], mid = runs[k + 1], to = k + 2 < runs.size() ? runs[k + 2] : mid;
+        std::merge(all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(mid),
+                   all.begin() + static_cast<std::ptrdiff_t>(mid), all.begin() + static_cast<std::ptrdiff_t>(to),
+                   other.begin() + static_cast<std::ptrdiff_t>(from), before);
+        merged.push_back(to);
+      }
+      all.swap(other);
+      runs.swap(merged);
+    }
+  }
   if (options_.sets) fill_sets();
   result_.findings.terminal_text = std::move(terminal_text_);
   pool_ = nullptr;
