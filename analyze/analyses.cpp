@@ -905,6 +905,7 @@ void append_number(std::string& out, std::int32_t n) {
   const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
   out.append(digits, static_cast<std::size_t>(end - digits));
 }
+void append_number(Text_buffer& out, std::int32_t n) { out.append_number(n); }
 }  // namespace
 
 std::string_view Findings::rule(const Compact_finding& f) const {
@@ -915,7 +916,11 @@ std::string_view Findings::replacement(const Compact_finding& f) const {
   return f.code == c_undefined_name && f.a >= 0 ? rule_name(f.a) : std::string_view();
 }
 
-void Findings::message(std::string& out, const Compact_finding& f) const {
+void Findings::message(std::string& out, const Compact_finding& f) const { put_message(out, f); }
+void Findings::message(Text_buffer& out, const Compact_finding& f) const { put_message(out, f); }
+
+template <class Out>
+void Findings::put_message(Out& out, const Compact_finding& f) const {
   switch (f.code) {
   case c_undefined_name:
     out.append("name `"sv).append(undefined[at(f.subject)]).append("' is not defined"sv);

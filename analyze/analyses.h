@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyze/text_buffer.h"
 #include "checker/parser.h"
 #include "checker/positions.h"
 
@@ -60,6 +61,7 @@ class Findings {
   const char* code(const Compact_finding& f) const { return finding_codes[f.code].code; }
   bool error(const Compact_finding& f) const { return finding_codes[f.code].error; }
   void message(std::string& out, const Compact_finding& f) const;  // appends it
+  void message(Text_buffer& out, const Compact_finding& f) const;
   std::string_view rule(const Compact_finding& f) const;
   std::string_view replacement(const Compact_finding& f) const;
   Finding finding(const Compact_finding& f) const;
@@ -69,6 +71,10 @@ class Findings {
   std::vector<std::string_view> undefined;      // names nobody defines, by number
   std::vector<std::int32_t> extra;              // conflict terminals and cycles
   std::string start;
+
+ private:
+  template <class Out>
+  void put_message(Out& out, const Compact_finding& f) const;
 };
 
 struct Compact_analysis {

@@ -1,7 +1,6 @@
 // synlint-analyze: synlint's check of the grammar, then the analyses of the rules read,
 // as diagnostic lines or as one SARIF log.
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -173,17 +172,10 @@ void write_sarif(const Compact_analysis* analysis) {
   log.finish(with_sets ? &analysis->sets : nullptr, names);
 }
 
-void append_number(std::string& out, std::int32_t n) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  out.append(digits, static_cast<std::size_t>(end - digits));
-}
-
 // The lines go out in pieces of some 64 KiB.
 void write_text(const Compact_analysis& analysis) {
   const Findings& all = analysis.findings;
-  std::string out;
-  out.reserve(1 << 17);
+  Text_buffer out;
   std::string_view tails[std::size(finding_codes)];  // " [code]\n"
   std::string tail_bytes;
   for (const Finding_code& c : finding_codes) tail_bytes.append(" [").append(c.code).append("]\n");
@@ -196,40 +188,39 @@ void write_text(const Compact_analysis& analysis) {
   for (const Compact_finding& f : all.list) {
     if (opt_print_context) {
       const std::string* line = line_of(f.pos.line);
-      out += "\n\t";
-      if (line) out += *line;
-      out += "\n\t";
+      out.append("\n\t"sv);
+      if (line) out.append(*line);
+      out.append("\n\t"sv);
       out.append(static_cast<std::size_t>(f.pos.col > 1 ? f.pos.col - 1 : 0), ' ');
-      out += "\\_ HERE\n"sv;
+      out.append("\\_ HERE\n"sv);
     }
     if (opt_print_file_name) out.append(file_part).append(": "sv);
-    append_number(out, f.pos.line);
-    out += ':';
-    append_number(out, f.pos.col);
+    out.append_number(f.pos.line).append(":"sv).append_number(f.pos.col);
     out.append(all.error(f) ? ": ERROR: "sv : ": Warning: "sv);
     all.message(out, f);
     out.append(tails[f.code]);
     if (out.size() >= (1 << 16)) {
-      write(out);
+      write(out.view());
       out.clear();
     }
   }
-  write(out);
+  write(out.view());
+  std::string text;
   if (!opt_sets) return;
-  auto list = [&out](const std::vector<std::string>& terms) {
-    out += "{";
-    for (std::size_t i = 0; i < terms.size(); ++i) out += (i ? ", " : " ") + terms[i];
-    out += terms.empty() ? "}" : " }";
+  auto list = [&text](const std::vector<std::string>& terms) {
+    text += "{";
+    for (std::size_t i = 0; i < terms.size(); ++i) text += (i ? ", " : " ") + terms[i];
+    text += terms.empty() ? "}" : " }";
   };
   for (std::size_t r = 0; r < analysis.sets.size(); ++r) {
     const Rule_sets& s = analysis.sets[r];
-    out.assign(decls->storage[r]->id->name.view());
-    out += s.nullable ? ": nullable yes, FIRST " : ": nullable no, FIRST ";
+    text.assign(decls->storage[r]->id->name.view());
+    text += s.nullable ? ": nullable yes, FIRST " : ": nullable no, FIRST ";
     list(s.first);
-    out += ", FOLLOW ";
+    text += ", FOLLOW ";
     list(s.follow);
-    out += "\n";
-    write(out);
+    text += "\n";
+    write(text);
   }
 }
 
