@@ -14,7 +14,8 @@ class Text_buffer {
  public:
   explicit Text_buffer(std::size_t capacity = 1 << 17)
       : bytes_(new char[capacity]), end_(bytes_.get()), limit_(bytes_.get() + capacity) {}
-  Text_buffer& append(std::string_view s) {
+  // inlined, so that a piece of known length is copied in place
+  [[gnu::always_inline]] Text_buffer& append(std::string_view s) {
     if (s.size() > static_cast<std::size_t>(limit_ - end_)) grow(s.size());
     std::memcpy(end_, s.data(), s.size());
     end_ += s.size();
