@@ -91,11 +91,7 @@ void Term_bits::add_meet_set(const Term_pool& pool, Set_id s, const Term_bits& b
   }
 }
 
-void Term_bits::clear() {
-  if (small_) {
-    for (std::uint64_t& w : words_) w = 0;
-    return;
-  }
+void Term_bits::clear_touched() {
   for (std::int32_t w : touched_) words_[static_cast<size_t>(w)] = 0;
   touched_.clear();
   count_ = 0;

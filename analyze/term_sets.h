@@ -43,7 +43,12 @@ class Term_bits {
   void add_bits(const Term_bits& a);
   void add_meet(const Term_bits& a, const Term_bits& b);
   void add_meet_set(const Term_pool& pool, Set_id s, const Term_bits& b);
-  void clear();
+  void clear() {
+    if (small_)
+      for (std::uint64_t& w : words_) w = 0;
+    else
+      clear_touched();
+  }
   // the first n elements in number order
   std::vector<std::int32_t> first_elements(std::int32_t n) const;
   // the same, appended to out
@@ -65,6 +70,7 @@ class Term_bits {
  private:
   friend class Term_pool;
   std::vector<std::uint64_t> words_;
+  void clear_touched();
   std::vector<std::int32_t> touched_;  // the words that are not zero, unless small_
   std::int32_t count_ = 0;             // unless small_
   bool small_;
