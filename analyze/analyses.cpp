@@ -407,7 +407,7 @@ void Analyzer::add_follow(Term_bits& bits, int32_t n, int32_t rule, Set_id& like
 
 // FIRST of every node, children before parents: the layout puts each child after its parent
 void Analyzer::solve_node_first() {
-  first_of_node_.assign(nodes_.size(), 0);
+  first_of_node_.resize(nodes_.size());  // each written below
   Term_bits bits(pool_->terminals());
   for (std::size_t i = nodes_.size(); i-- > 0;) {
     const Node& n = nodes_[i];
@@ -416,7 +416,7 @@ void Analyzer::solve_node_first() {
     case k_literal:
     case k_extern: first = pool_->singleton(n.value()); break;
     case k_ref: first = first_[at(n.value())]; break;
-    case k_undefined: break;
+    case k_undefined: first = 0; break;
     case k_repeat:
     case k_option: first = first_of_node_[at(n.first)]; break;
     default: {
@@ -441,7 +441,7 @@ void Analyzer::solve_node_first() {
 // followed by FIRST of the next one, and by what follows that one when it can be empty; the
 // content of a repetition by its own FIRST and by what follows the repetition.
 void Analyzer::solve_follow_in_rule() {
-  follow_in_rule_.assign(nodes_.size(), 0);
+  follow_in_rule_.resize(nodes_.size());  // each written before it is read
   Term_bits bits(pool_->terminals());
   auto both = [&](Set_id a, Set_id b) {
     if (a == 0 || a == b) return b;
@@ -454,6 +454,7 @@ void Analyzer::solve_follow_in_rule() {
   };
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const Node& n = nodes_[i];
+    if (n.parent < 0) follow_in_rule_[i] = 0;  // the others, by their parent
     const Set_id mine = follow_in_rule_[i];
     if (n.kind == k_repeat) {
       follow_in_rule_[at(n.first)] = both(first_of_node_[at(n.first)], mine);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace big_alloc_detail {
@@ -49,6 +50,16 @@ struct Big_allocator {
       std::allocator<T>().deallocate(p, n);
     else
       big_alloc_detail::unmap(p, n * sizeof(T));
+  }
+  // resize leaves new elements as they are: a mapped block is zero already, and the arrays
+  // that grow by resize are written before they are read
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
   }
   template <class U>
   bool operator==(const Big_allocator<U>&) const {

@@ -36,13 +36,7 @@ bool Term_bits::empty() const {
   return any == 0;
 }
 
-void Term_bits::add_set(const Term_pool& pool, Set_id s) {
-  if (s == 0) return;
-  if (small_) {  // the pool is dense too
-    const std::uint64_t* row = pool.row(s);
-    for (size_t i = 0; i < words_.size(); ++i) words_[i] |= row[i];
-    return;
-  }
+void Term_bits::add_list(const Term_pool& pool, Set_id s) {
   const std::int64_t from = pool.begins_[static_cast<size_t>(s)];
   for (std::int32_t i = 0; i < pool.size(s); ++i) add(pool.lists_[static_cast<size_t>(from + i)]);
 }
@@ -77,13 +71,7 @@ void Term_bits::add_meet(const Term_bits& a, const Term_bits& b) {
   }
 }
 
-void Term_bits::add_meet_set(const Term_pool& pool, Set_id s, const Term_bits& b) {
-  if (s == 0) return;
-  if (small_) {
-    const std::uint64_t* row = pool.row(s);
-    for (size_t i = 0; i < words_.size(); ++i) words_[i] |= row[i] & b.words_[i];
-    return;
-  }
+void Term_bits::add_meet_list(const Term_pool& pool, Set_id s, const Term_bits& b) {
   const std::int64_t from = pool.begins_[static_cast<size_t>(s)];
   for (std::int32_t i = 0; i < pool.size(s); ++i) {
     const std::int32_t t = pool.lists_[static_cast<size_t>(from + i)];

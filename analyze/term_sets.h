@@ -33,7 +33,7 @@ class Term_bits {
  public:
   explicit Term_bits(std::int32_t terminals);
   void add(std::int32_t t);
-  void add_set(const Term_pool& pool, Set_id s);
+  inline void add_set(const Term_pool& pool, Set_id s);
   bool has(std::int32_t t) const {
     return (words_[static_cast<std::size_t>(t) >> 6] >> (static_cast<unsigned>(t) & 63)) & 1;
   }
@@ -42,7 +42,7 @@ class Term_bits {
   // this |= a, this |= a & b, and this |= set s & b: a word at a time
   void add_bits(const Term_bits& a);
   void add_meet(const Term_bits& a, const Term_bits& b);
-  void add_meet_set(const Term_pool& pool, Set_id s, const Term_bits& b);
+  inline void add_meet_set(const Term_pool& pool, Set_id s, const Term_bits& b);
   void clear() {
     if (small_)
       for (std::uint64_t& w : words_) w = 0;
@@ -71,6 +71,8 @@ class Term_bits {
   friend class Term_pool;
   std::vector<std::uint64_t> words_;
   void clear_touched();
+  void add_list(const Term_pool& pool, Set_id s);
+  void add_meet_list(const Term_pool& pool, Set_id s, const Term_bits& b);
   std::vector<std::int32_t> touched_;  // the words that are not zero, unless small_
   std::int32_t count_ = 0;             // unless small_
   bool small_;
@@ -105,3 +107,19 @@ class Term_pool {
   std::vector<std::int32_t> sizes_;
   std::vector<Set_id> singletons_;
 };
+
+// While the terminals are few a set is a row of words: inline, as they are the inner loops
+// of FIRST, FOLLOW and the conflict checks.
+inline void Term_bits::add_set(const Term_pool& pool, Set_id s) {
+  if (s == 0) return;
+  if (!small_) return add_list(pool, s);
+  const std::uint64_t* row = pool.row(s);
+  for (std::size_t i = 0; i < words_.size(); ++i) words_[i] |= row[i];
+}
+
+inline void Term_bits::add_meet_set(const Term_pool& pool, Set_id s, const Term_bits& b) {
+  if (s == 0) return;
+  if (!small_) return add_meet_list(pool, s, b);
+  const std::uint64_t* row = pool.row(s);
+  for (std::size_t i = 0; i < words_.size(); ++i) words_[i] |= row[i] & b.words_[i];
+}
