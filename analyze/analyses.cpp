@@ -117,7 +117,7 @@ enum Code : std::uint8_t {
 // the variants of an ll1-conflict
 enum Conflict : std::uint8_t { in_choice, two_empty, in_repetition, in_option };
 
-std::string_view rule_name(int32_t r) { return decls->storage[r]->id->name.view(); }
+[[gnu::always_inline]] inline std::string_view rule_name(int32_t r) { return decls->storage[r]->id->name.view(); }
 
 class Analyzer {
  public:
