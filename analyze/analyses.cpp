@@ -87,7 +87,7 @@ class Numbering {
 struct Text_hash {
   std::uint64_t operator()(std::string_view t) const {
     std::uint64_t h = 0x9E3779B97F4A7C15u ^ t.size();
-    for (unsigned char c : t) h = (h ^ c) * 0x100000001B3u;
+    for (char c : t) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
     return h * 0x9E3779B97F4A7C15u;
   }
 };
