@@ -285,20 +285,31 @@ void Analyzer::find_refs() {
 // ---------------------------------------------------------------- worklists
 
 // nullable and productive differ only in what a leaf is and what an option or repetition
-// is: the worklist is the same
+// is: the worklist is the same. A pass from the leaves up gives every node its value with
+// no reference known yet (children come after their parents); the worklist then starts
+// from the rules known, and carries each to its references and on up.
 template <class Base>
 void solve_up(const Big_vector<Node>& nodes, const Graph& refs_of, Big_vector<char>& on, Big_vector<int32_t>& missing,
               Big_vector<int32_t>& work, Base base) {
-  on.assign(nodes.size(), 0);
+  on.resize(nodes.size());       // each written below
   missing.resize(nodes.size());  // of a sequence: items not yet known; set where read
   work.clear();
   work.reserve(nodes.size());  // each node goes in once at most
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i].kind == k_sequence) missing[i] = nodes[i].count;
-    if (base(nodes[i].kind)) {
-      on[i] = 1;
-      work.push_back(static_cast<int32_t>(i));
+  for (std::size_t i = nodes.size(); i-- > 0;) {
+    const Node& n = nodes[i];
+    char v = 0;
+    if (base(n.kind)) {
+      v = 1;
+    } else if (n.kind == k_sequence) {
+      int32_t m = 0;
+      for (int32_t k = n.first; k < n.first + n.count; ++k) m += !on[at(k)];
+      missing[i] = m;
+      v = n.count > 0 && m == 0;
+    } else if (n.kind == k_choice) {
+      for (int32_t k = n.first; k < n.first + n.count; ++k) v |= on[at(k)];
     }
+    on[i] = v;
+    if (v && n.parent < 0) work.push_back(static_cast<int32_t>(i));
   }
   auto set = [&](int32_t n) {
     if (on[at(n)]) return;
