@@ -188,50 +188,52 @@ void Analyzer::lay_out() {
   Numbering<Id, Id_hash> undefined(undefined_);
   auto terminal_of = [&](std::string_view text) { return terminal.number(text); };
   root_.resize(at(rules_));
-  nodes_.reserve(count_nodes());
+  nodes_.resize(count_nodes());  // each written below, a node's children when it is reached
+  Node* const node = nodes_.data();
+  int32_t size = 0;
   for (int32_t r = 0; r < rules_; ++r) {
-    root_[at(r)] = static_cast<int32_t>(nodes_.size());
-    nodes_.push_back({decls->storage[r]->expr, -1 - r, 0, 0, k_literal});
+    root_[at(r)] = size;
+    node[size++] = {decls->storage[r]->expr, -1 - r, 0, 0, k_literal};
     // breadth first: a node's children are appended together when it is reached
-    for (std::size_t i = at(root_[at(r)]); i < nodes_.size(); ++i) {
-      Expr e = nodes_[i].expr;
-      Node_kind kind = k_literal;
-      int32_t value = 0;
+    for (int32_t i = root_[at(r)]; i < size; ++i) {
+      Node& n = node[i];
+      Expr e = n.expr;
       switch (e->kind) {
-      case literal: value = terminal_of(e->text().view()); break;
+      case literal:
+        n.kind = k_literal;
+        n.first = terminal_of(e->text().view());
+        break;
       case ref: {
         Id id = e->id();
         if (id->defined) {
-          kind = k_ref;
-          value = id->index - 1;
+          n.kind = k_ref;
+          n.first = id->index - 1;
         } else if ((options_.extern_upper && upper_name(id->name.view())) || externs.count(id->name.view())) {
-          kind = k_extern;
-          value = terminal_of(id->name.view());
+          n.kind = k_extern;
+          n.first = terminal_of(id->name.view());
         } else {
-          kind = k_undefined;
-          value = undefined.number(id);
+          n.kind = k_undefined;
+          n.first = undefined.number(id);
         }
         break;
       }
       case sequence:
       case choice: {
-        kind = e->kind == sequence ? k_sequence : k_choice;
+        n.kind = e->kind == sequence ? k_sequence : k_choice;
         Array<Expr> items = e->items();
-        nodes_[i].first = static_cast<int32_t>(nodes_.size());
-        nodes_[i].count = array_count(items);
-        for (int32_t k = 0; k < array_count(items); ++k)
-          nodes_.push_back({items->storage[k], static_cast<int32_t>(i), 0, 0, k_literal});
+        const int32_t count = array_count(items);
+        n.first = size;
+        n.count = count;
+        for (int32_t k = 0; k < count; ++k) node[size++] = {items->storage[k], i, 0, 0, k_literal};
         break;
       }
       default:
-        kind = e->kind == repeat ? k_repeat : k_option;
-        nodes_[i].first = static_cast<int32_t>(nodes_.size());
-        nodes_[i].count = 1;
-        nodes_.push_back({e->sub(), static_cast<int32_t>(i), 0, 0, k_literal});
+        n.kind = e->kind == repeat ? k_repeat : k_option;
+        n.first = size;
+        n.count = 1;
+        node[size++] = {e->sub(), i, 0, 0, k_literal};
         break;
       }
-      nodes_[i].kind = kind;
-      if (kind <= k_ref) nodes_[i].first = value;
     }
   }
   number_terminals(texts);
