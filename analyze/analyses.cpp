@@ -5,10 +5,12 @@
 #include "analyze/analyses.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
+#include "analyze/big_alloc.h"
 #include "analyze/typo_index.h"
 #include "analyze/scc.h"
 #include "analyze/term_sets.h"
@@ -27,17 +29,71 @@ enum Node_kind : std::uint8_t {
   k_option,
 };
 
+// 24 bytes: a grammar has a node for every 10 or so of its bytes
 struct Node {
   Expr expr;
-  int32_t parent;  // -1 for the root of a rule
-  int32_t first;   // the first child; the children are side by side
-  int32_t count;   // of children
-  int32_t value;   // terminal (literal, extern), rule (ref), name number (undefined)
-  int32_t rule;    // the rule whose expression holds it
+  int32_t parent;  // the root of rule r: -1 - r
+  int32_t first;   // the first child, the children side by side; of a leaf its value:
+                   // terminal (literal, extern), rule (ref), name number (undefined)
+  int32_t count;   // of children; 0 for a leaf
   Node_kind kind;
+  int32_t value() const { return first; }
+  // what a duplicate alternative must have alike besides the children
+  int32_t leaf_value() const { return kind <= k_ref ? first : 0; }
 };
 
 std::size_t at(int32_t i) { return static_cast<std::size_t>(i); }
+
+// Numbers for keys in the order first seen: open addressing, linear probing, the hash
+// kept beside each number so that a probe compares keys only when the hashes agree.
+template <class Key, class Hash>
+class Numbering {
+ public:
+  explicit Numbering(std::vector<Key>& keys) : keys_(keys), slots_(64, {0, -1}) {}
+  int32_t number(Key key) {
+    const std::uint64_t h = Hash()(key);
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    for (std::size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[i];
+      if (slot.number < 0) break;
+      if (slot.tag == tag && keys_[at(slot.number)] == key) return slot.number;
+    }
+    const auto n = static_cast<int32_t>(keys_.size());
+    keys_.push_back(key);
+    if (2 * keys_.size() > slots_.size()) {
+      std::vector<Slot> old(slots_.size() * 2, {0, -1});
+      old.swap(slots_);
+      for (const Slot& slot : old)
+        if (slot.number >= 0) place(slot);
+    }
+    place({tag, n});
+    return n;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t tag;
+    int32_t number;
+  };
+  std::vector<Key>& keys_;
+  std::vector<Slot> slots_;
+  void place(Slot slot) {
+    std::size_t i = Hash()(keys_[at(slot.number)]) & (slots_.size() - 1);
+    while (slots_[i].number >= 0) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = slot;
+  }
+};
+
+struct Text_hash {
+  std::uint64_t operator()(std::string_view t) const {
+    std::uint64_t h = 0x9E3779B97F4A7C15u ^ t.size();
+    for (char c : t) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+    return h * 0x9E3779B97F4A7C15u;
+  }
+};
+struct Id_hash {
+  std::uint64_t operator()(Id id) const { return (reinterpret_cast<std::uintptr_t>(id) >> 4) * 0x9E3779B97F4A7C15u; }
+};
 
 bool upper_name(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -45,31 +101,50 @@ bool upper_name(std::string_view name) {
   });
 }
 
+// in the order of finding_codes
+enum Code : std::uint8_t {
+  c_undefined_name,
+  c_unused_rule,
+  c_unreachable_rule,
+  c_unproductive_rule,
+  c_left_recursion,
+  c_nullable_repetition,
+  c_redundant_option,
+  c_ll1_conflict,
+  c_duplicate_alternative,
+};
+
+// the variants of an ll1-conflict
+enum Conflict : std::uint8_t { in_choice, two_empty, in_repetition, in_option };
+
+[[gnu::always_inline]] inline std::string_view rule_name(int32_t r) { return decls->storage[r]->id->name.view(); }
+
 class Analyzer {
  public:
   explicit Analyzer(const Analysis_options& options) : options_(options) {}
-  Analysis run();
+  Compact_analysis run();
 
  private:
   const Analysis_options& options_;
-  std::vector<Node> nodes_;
+  Big_vector<Node> nodes_;
   std::vector<int32_t> root_;  // of each rule
   int32_t rules_ = 0;
   std::vector<std::string_view> terminal_text_;  // by number: byte order, "$" last
   int32_t end_marker_ = 0;                       // the number of "$"
   std::vector<Id> undefined_;                    // names nobody defines, by name number
   Graph refs_of_;                                // rule -> the ref nodes naming it
-  std::vector<char> nullable_, productive_, open_;
+  Big_vector<char> nullable_, productive_, open_;
+  Big_vector<int32_t> missing_, work_;  // for solve_up
   std::vector<char> reachable_;
   int32_t start_ = -1;
   Graph left_corner_;  // rule -> rules in its left corner
   Components lc_parts_;
   Term_pool* pool_ = nullptr;
   std::vector<Set_id> first_, follow_;  // of each rule
-  std::vector<Set_id> first_of_node_;   // of each node
-  std::vector<Set_id> follow_in_rule_;  // of each node: what follows it before its rule's end
+  Big_vector<Set_id> first_of_node_;   // of each node
+  Big_vector<Set_id> follow_in_rule_;  // of each node: what follows it before its rule's end
   std::vector<int32_t> scratch_;        // the stack of left_corner_leaves
-  Analysis result_;
+  Compact_analysis result_;
 
   void lay_out();
   std::size_t count_nodes() const;
@@ -92,16 +167,15 @@ class Analyzer {
 
   template <class F>
   void left_corner_leaves(int32_t m, F f);
-  void add_first(Term_bits& bits, int32_t m, Set_id& like);
-  void add_follow(Term_bits& bits, int32_t n, Set_id& like);
+  void add_follow(Term_bits& bits, int32_t n, int32_t rule, Set_id& like);
+  int32_t end_of(int32_t r) const { return r + 1 < rules_ ? root_[at(r) + 1] : static_cast<int32_t>(nodes_.size()); }
   void solve_node_first();
   void solve_follow_in_rule();
-  void check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow);
-  bool same_tree(int32_t a, int32_t b, const std::vector<std::uint64_t>& hash);
-  void add_finding(const char* code, bool error, const Src_pos& pos, int32_t end, std::string message,
-                   std::string rule);
-  std::string rule_name(int32_t r) const { return std::string(decls->storage[r]->id->name.view()); }
-  std::string terms_text(const Term_bits& bits) const;
+  void check_choice(int32_t n, int32_t rule, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow);
+  bool same_tree(int32_t a, int32_t b, const Big_vector<std::uint64_t>& hash);
+  void add_finding(Code code, const Src_pos& pos, int32_t end, int32_t subject, int32_t a = 0, int32_t b = 0,
+                   std::uint8_t variant = 0);
+  void add_conflict(const Src_pos& pos, int32_t rule, std::uint8_t variant, const Term_bits& terms);
 };
 
 // ---------------------------------------------------------------- layout
@@ -109,61 +183,57 @@ class Analyzer {
 void Analyzer::lay_out() {
   rules_ = array_count(decls);
   std::unordered_set<std::string_view> externs(options_.externs.begin(), options_.externs.end());
-  std::unordered_map<std::string_view, int32_t> terminal;  // text -> provisional number
-  std::vector<std::string_view> texts;
-  std::unordered_map<Id, int32_t> undefined;
-  auto terminal_of = [&](std::string_view text) {
-    auto [it, fresh] = terminal.emplace(text, static_cast<int32_t>(texts.size()));
-    if (fresh) texts.push_back(text);
-    return it->second;
-  };
+  std::vector<std::string_view> texts;  // by provisional number
+  Numbering<std::string_view, Text_hash> terminal(texts);
+  Numbering<Id, Id_hash> undefined(undefined_);
+  auto terminal_of = [&](std::string_view text) { return terminal.number(text); };
   root_.resize(at(rules_));
-  nodes_.reserve(count_nodes());
+  nodes_.resize(count_nodes());  // each written below, a node's children when it is reached
+  Node* const node = nodes_.data();
+  int32_t size = 0;
   for (int32_t r = 0; r < rules_; ++r) {
-    root_[at(r)] = static_cast<int32_t>(nodes_.size());
-    nodes_.push_back({decls->storage[r]->expr, -1, 0, 0, 0, r, k_literal});
+    root_[at(r)] = size;
+    node[size++] = {decls->storage[r]->expr, -1 - r, 0, 0, k_literal};
     // breadth first: a node's children are appended together when it is reached
-    for (std::size_t i = at(root_[at(r)]); i < nodes_.size(); ++i) {
-      Expr e = nodes_[i].expr;
-      Node_kind kind = k_literal;
-      int32_t value = 0;
+    for (int32_t i = root_[at(r)]; i < size; ++i) {
+      Node& n = node[i];
+      Expr e = n.expr;
       switch (e->kind) {
-      case literal: value = terminal_of(e->text().view()); break;
+      case literal:
+        n.kind = k_literal;
+        n.first = terminal_of(e->text().view());
+        break;
       case ref: {
         Id id = e->id();
         if (id->defined) {
-          kind = k_ref;
-          value = id->index - 1;
+          n.kind = k_ref;
+          n.first = id->index - 1;
         } else if ((options_.extern_upper && upper_name(id->name.view())) || externs.count(id->name.view())) {
-          kind = k_extern;
-          value = terminal_of(id->name.view());
+          n.kind = k_extern;
+          n.first = terminal_of(id->name.view());
         } else {
-          kind = k_undefined;
-          auto [it, fresh] = undefined.emplace(id, static_cast<int32_t>(undefined_.size()));
-          if (fresh) undefined_.push_back(id);
-          value = it->second;
+          n.kind = k_undefined;
+          n.first = undefined.number(id);
         }
         break;
       }
       case sequence:
       case choice: {
-        kind = e->kind == sequence ? k_sequence : k_choice;
+        n.kind = e->kind == sequence ? k_sequence : k_choice;
         Array<Expr> items = e->items();
-        nodes_[i].first = static_cast<int32_t>(nodes_.size());
-        nodes_[i].count = array_count(items);
-        for (int32_t k = 0; k < array_count(items); ++k)
-          nodes_.push_back({items->storage[k], static_cast<int32_t>(i), 0, 0, 0, r, k_literal});
+        const int32_t count = array_count(items);
+        n.first = size;
+        n.count = count;
+        for (int32_t k = 0; k < count; ++k) node[size++] = {items->storage[k], i, 0, 0, k_literal};
         break;
       }
       default:
-        kind = e->kind == repeat ? k_repeat : k_option;
-        nodes_[i].first = static_cast<int32_t>(nodes_.size());
-        nodes_[i].count = 1;
-        nodes_.push_back({e->sub(), static_cast<int32_t>(i), 0, 0, 0, r, k_literal});
+        n.kind = e->kind == repeat ? k_repeat : k_option;
+        n.first = size;
+        n.count = 1;
+        node[size++] = {e->sub(), i, 0, 0, k_literal};
         break;
       }
-      nodes_[i].kind = kind;
-      nodes_[i].value = value;
     }
   }
   number_terminals(texts);
@@ -204,30 +274,44 @@ void Analyzer::number_terminals(std::vector<std::string_view>& texts) {
   end_marker_ = static_cast<int32_t>(terminal_text_.size());
   terminal_text_.push_back("$");
   for (Node& n : nodes_)
-    if (n.kind == k_literal || n.kind == k_extern) n.value = number[at(n.value)];
+    if (n.kind == k_literal || n.kind == k_extern) n.first = number[at(n.first)];
 }
 
 void Analyzer::find_refs() {
   std::vector<std::pair<int32_t, int32_t>> edges;
   for (std::size_t i = 0; i < nodes_.size(); ++i)
-    if (nodes_[i].kind == k_ref) edges.emplace_back(nodes_[i].value, static_cast<int32_t>(i));
+    if (nodes_[i].kind == k_ref) edges.emplace_back(nodes_[i].value(), static_cast<int32_t>(i));
   refs_of_ = make_graph(rules_, edges);
 }
 
 // ---------------------------------------------------------------- worklists
 
 // nullable and productive differ only in what a leaf is and what an option or repetition
-// is: the worklist is the same
+// is: the worklist is the same. A pass from the leaves up gives every node its value with
+// no reference known yet (children come after their parents); the worklist then starts
+// from the rules known, and carries each to its references and on up.
 template <class Base>
-void solve_up(const std::vector<Node>& nodes, const Graph& refs_of, std::vector<char>& on, Base base) {
-  on.assign(nodes.size(), 0);
-  std::vector<int32_t> missing(nodes.size(), 0), work;  // of a sequence: items not yet known
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i].kind == k_sequence) missing[i] = nodes[i].count;
-    if (base(nodes[i].kind)) {
-      on[i] = 1;
-      work.push_back(static_cast<int32_t>(i));
+void solve_up(const Big_vector<Node>& nodes, const Graph& refs_of, Big_vector<char>& on, Big_vector<int32_t>& missing,
+              Big_vector<int32_t>& work, Base base) {
+  on.resize(nodes.size());       // each written below
+  missing.resize(nodes.size());  // of a sequence: items not yet known; set where read
+  work.clear();
+  work.reserve(nodes.size());  // each node goes in once at most
+  for (std::size_t i = nodes.size(); i-- > 0;) {
+    const Node& n = nodes[i];
+    char v = 0;
+    if (base(n.kind)) {
+      v = 1;
+    } else if (n.kind == k_sequence) {
+      int32_t m = 0;
+      for (int32_t k = n.first; k < n.first + n.count; ++k) m += !on[at(k)];
+      missing[i] = m;
+      v = n.count > 0 && m == 0;
+    } else if (n.kind == k_choice) {
+      for (int32_t k = n.first; k < n.first + n.count; ++k) v |= on[at(k)];
     }
+    on[i] = v;
+    if (v && n.parent < 0) work.push_back(static_cast<int32_t>(i));
   }
   auto set = [&](int32_t n) {
     if (on[at(n)]) return;
@@ -239,7 +323,7 @@ void solve_up(const std::vector<Node>& nodes, const Graph& refs_of, std::vector<
     work.pop_back();
     const Node& node = nodes[at(n)];
     if (node.parent < 0) {  // the rule's expression: every reference to it
-      const int32_t r = node.rule;
+      const int32_t r = -1 - node.parent;
       for (int32_t e = refs_of.start[at(r)]; e < refs_of.start[at(r) + 1]; ++e) set(refs_of.adj[at(e)]);
       continue;
     }
@@ -255,11 +339,11 @@ void solve_up(const std::vector<Node>& nodes, const Graph& refs_of, std::vector<
 }
 
 void Analyzer::solve_nullable() {
-  solve_up(nodes_, refs_of_, nullable_, [](Node_kind k) { return k == k_repeat || k == k_option; });
+  solve_up(nodes_, refs_of_, nullable_, missing_, work_, [](Node_kind k) { return k == k_repeat || k == k_option; });
 }
 
 void Analyzer::solve_productive() {
-  solve_up(nodes_, refs_of_, productive_, [](Node_kind k) { return k != k_ref && k != k_sequence && k != k_choice; });
+  solve_up(nodes_, refs_of_, productive_, missing_, work_, [](Node_kind k) { return k != k_ref && k != k_sequence && k != k_choice; });
 }
 
 void Analyzer::solve_reachable() {
@@ -273,9 +357,9 @@ void Analyzer::solve_reachable() {
     const int32_t end = r + 1 < rules_ ? root_[at(r) + 1] : static_cast<int32_t>(nodes_.size());
     for (int32_t i = root_[at(r)]; i < end; ++i) {
       const Node& n = nodes_[at(i)];
-      if (n.kind != k_ref || reachable_[at(n.value)]) continue;
-      reachable_[at(n.value)] = 1;
-      work.push_back(n.value);
+      if (n.kind != k_ref || reachable_[at(n.value())]) continue;
+      reachable_[at(n.value())] = 1;
+      work.push_back(n.value());
     }
   }
 }
@@ -327,30 +411,33 @@ void Analyzer::left_corner_leaves(int32_t m, F f) {
   }
 }
 
-void Analyzer::add_first(Term_bits& bits, int32_t m, Set_id& like) { add_set(bits, first_of_node_[at(m)], like); }
-
 // What can follow node n: what follows it inside its rule, and FOLLOW of the rule when
 // nothing but empty parts stands after it
-void Analyzer::add_follow(Term_bits& bits, int32_t n, Set_id& like) {
+void Analyzer::add_follow(Term_bits& bits, int32_t n, int32_t rule, Set_id& like) {
   add_set(bits, follow_in_rule_[at(n)], like);
-  if (open_[at(n)]) add_set(bits, follow_[at(nodes_[at(n)].rule)], like);
+  if (open_[at(n)]) add_set(bits, follow_[at(rule)], like);
 }
 
 // FIRST of every node, children before parents: the layout puts each child after its parent
 void Analyzer::solve_node_first() {
-  first_of_node_.assign(nodes_.size(), 0);
+  first_of_node_.resize(nodes_.size());  // each written below
   Term_bits bits(pool_->terminals());
   for (std::size_t i = nodes_.size(); i-- > 0;) {
     const Node& n = nodes_[i];
     Set_id& first = first_of_node_[i];
     switch (n.kind) {
     case k_literal:
-    case k_extern: first = pool_->singleton(n.value); break;
-    case k_ref: first = first_[at(n.value)]; break;
-    case k_undefined: break;
+    case k_extern: first = pool_->singleton(n.value()); break;
+    case k_ref: first = first_[at(n.value())]; break;
+    case k_undefined: first = 0; break;
     case k_repeat:
     case k_option: first = first_of_node_[at(n.first)]; break;
     default: {
+      // a sequence that begins with an item that cannot be empty has that item's FIRST
+      if (n.kind == k_sequence && !nullable_[at(n.first)]) {
+        first = first_of_node_[at(n.first)];
+        break;
+      }
       bits.clear();
       Set_id like = -1;
       for (int32_t k = n.first; k < n.first + n.count; ++k) {
@@ -367,9 +454,11 @@ void Analyzer::solve_node_first() {
 // followed by FIRST of the next one, and by what follows that one when it can be empty; the
 // content of a repetition by its own FIRST and by what follows the repetition.
 void Analyzer::solve_follow_in_rule() {
-  follow_in_rule_.assign(nodes_.size(), 0);
+  follow_in_rule_.resize(nodes_.size());  // each written before it is read
   Term_bits bits(pool_->terminals());
   auto both = [&](Set_id a, Set_id b) {
+    if (a == 0 || a == b) return b;
+    if (b == 0) return a;
     bits.clear();
     Set_id like = -1;
     add_set(bits, a, like);
@@ -378,6 +467,7 @@ void Analyzer::solve_follow_in_rule() {
   };
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const Node& n = nodes_[i];
+    if (n.parent < 0) follow_in_rule_[i] = 0;  // the others, by their parent
     const Set_id mine = follow_in_rule_[i];
     if (n.kind == k_repeat) {
       follow_in_rule_[at(n.first)] = both(first_of_node_[at(n.first)], mine);
@@ -398,15 +488,22 @@ void Analyzer::solve_follow_in_rule() {
 template <class Own>
 std::vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
   const Components parts = strong_components(deps);
-  std::vector<std::vector<int32_t>> members(at(parts.count));
-  for (int32_t r = 0; r < rules_; ++r) members[at(parts.of[at(r)])].push_back(r);
+  // the members of each component side by side, in rule order
+  std::vector<int32_t> begin(at(parts.count) + 1, 0), members(at(rules_));
+  for (int32_t r = 0; r < rules_; ++r) ++begin[at(parts.of[at(r)]) + 1];
+  for (int32_t c = 0; c < parts.count; ++c) begin[at(c) + 1] += begin[at(c)];
+  {
+    std::vector<int32_t> fill(begin.begin(), begin.end() - 1);
+    for (int32_t r = 0; r < rules_; ++r) members[at(fill[at(parts.of[at(r)])]++)] = r;
+  }
   std::vector<Set_id> of_part(at(parts.count), 0), of_rule(at(rules_), 0);
   std::vector<int32_t> added(at(parts.count), -1);
   Term_bits bits(pool_->terminals());
   for (int32_t c = 0; c < parts.count; ++c) {
     bits.clear();
     Set_id like = -1;
-    for (int32_t r : members[at(c)]) {
+    for (int32_t m = begin[at(c)]; m < begin[at(c) + 1]; ++m) {
+      const int32_t r = members[at(m)];
       own(r, bits, like);
       for (int32_t e = deps.start[at(r)]; e < deps.start[at(r) + 1]; ++e) {
         const int32_t d = parts.of[at(deps.adj[at(e)])];
@@ -416,7 +513,7 @@ std::vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
       }
     }
     of_part[at(c)] = pool_->store(bits, like);
-    for (int32_t r : members[at(c)]) of_rule[at(r)] = of_part[at(c)];
+    for (int32_t m = begin[at(c)]; m < begin[at(c) + 1]; ++m) of_rule[at(members[at(m)])] = of_part[at(c)];
   }
   return of_rule;
 }
@@ -434,9 +531,9 @@ void Analyzer::solve_first() {
     left_corner_leaves(root_[at(r)], [&](int32_t i) {
       const Node& n = nodes_[at(i)];
       if (n.kind == k_ref)
-        edges.emplace_back(r, n.value);
+        edges.emplace_back(r, n.value());
       else
-        terms.push_back(n.value);
+        terms.push_back(n.value());
     });
     terms_start[at(r) + 1] = static_cast<int32_t>(terms.size());
   }
@@ -450,8 +547,9 @@ void Analyzer::solve_first() {
 // ends with such a reference
 void Analyzer::solve_follow() {
   std::vector<std::pair<int32_t, int32_t>> edges;
-  for (std::size_t i = 0; i < nodes_.size(); ++i)
-    if (nodes_[i].kind == k_ref && open_[i]) edges.emplace_back(nodes_[i].value, nodes_[i].rule);
+  for (int32_t r = 0; r < rules_; ++r)
+    for (int32_t i = root_[at(r)]; i < end_of(r); ++i)
+      if (nodes_[at(i)].kind == k_ref && open_[at(i)]) edges.emplace_back(nodes_[at(i)].value(), r);
   follow_ = solve_sets(make_graph(rules_, edges), [&](int32_t r, Term_bits& bits, Set_id& like) {
     if (r == start_) bits.add(end_marker_);
     for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e)
@@ -461,31 +559,28 @@ void Analyzer::solve_follow() {
 
 // ---------------------------------------------------------------- findings
 
-void Analyzer::add_finding(const char* code, bool error, const Src_pos& pos, int32_t end, std::string message,
-                           std::string rule) {
-  Finding f;
-  f.code = code;
-  f.error = error;
-  f.pos = pos;
-  f.end = end;
-  f.message = std::move(message);
-  f.rule = std::move(rule);
-  result_.findings.push_back(std::move(f));
+void Analyzer::add_finding(Code code, const Src_pos& pos, int32_t end, int32_t subject, int32_t a, int32_t b,
+                           std::uint8_t variant) {
+  result_.findings.list.push_back({pos, end, subject, a, b, code, variant});
+}
+
+// The terminals in conflict go with it, as many as its message shows and one more.
+void Analyzer::add_conflict(const Src_pos& pos, int32_t rule, std::uint8_t variant, const Term_bits& terms) {
+  std::vector<int32_t>& extra = result_.findings.extra;
+  const auto from = static_cast<int32_t>(extra.size());
+  terms.first_into(extra, 6);
+  add_finding(c_ll1_conflict, pos, 0, rule, from, static_cast<int32_t>(extra.size()) - from, variant);
 }
 
 void Analyzer::report_rules() {
   for (int32_t r = 0; r < rules_; ++r) {
     const Positioned_decl& d = positioned(decls->storage[r]);
-    const std::string name = rule_name(r);
     const bool used = refs_of_.start[at(r)] < refs_of_.start[at(r) + 1];
     if (!used && r != start_)
-      add_finding("unused-rule", false, d.name, d.name_end, "rule `" + name + "' is never used", name);
+      add_finding(c_unused_rule, d.name, d.name_end, r);
     else if (used && !reachable_[at(r)])
-      add_finding("unreachable-rule", false, d.name, d.name_end,
-                  "rule `" + name + "' cannot be reached from the start rule `" + result_.start + "'", name);
-    if (!productive_[at(root_[at(r)])])
-      add_finding("unproductive-rule", true, d.name, d.name_end,
-                  "rule `" + name + "' can never derive a finite text", name);
+      add_finding(c_unreachable_rule, d.name, d.name_end, r);
+    if (!productive_[at(root_[at(r)])]) add_finding(c_unproductive_rule, d.name, d.name_end, r);
   }
 }
 
@@ -506,7 +601,7 @@ void Analyzer::report_left_recursion() {
       if (left_corner_.adj[at(e)] == r) self[at(r)] = 1;
   constexpr int32_t shown = 8;
   std::vector<int32_t> to_head(n, -1), dist(n, 0), parent(n, -1), depth(n, 0), near(n, -1);
-  std::vector<int32_t> queue;
+  std::vector<int32_t> queue, cycle, down;
   auto search = [&](int32_t h, const Graph& g, bool forwards) {
     const int32_t c = lc_parts_.of[at(h)];
     queue.assign(1, h);
@@ -536,7 +631,7 @@ void Analyzer::report_left_recursion() {
       search(h, left_corner_, true);
       search(h, back, false);
     }
-    std::vector<int32_t> cycle{r};
+    cycle.assign(1, r);
     int32_t total;  // names in the whole cycle, the closing one included
     if (self[at(r)]) {
       cycle.push_back(r);
@@ -559,119 +654,111 @@ void Analyzer::report_left_recursion() {
         cycle.push_back(x);
       }
       if (r != h && static_cast<int32_t>(cycle.size()) <= shown) {
-        std::vector<int32_t> down;  // the way from the head to r, as far as it is shown
+        down.clear();  // the way from the head to r, as far as it is shown
         for (int32_t y = near[at(r)]; y != h; y = parent[at(y)]) down.push_back(y);
         for (auto y = down.rbegin(); y != down.rend() && static_cast<int32_t>(cycle.size()) <= shown; ++y)
           cycle.push_back(*y);
       }
     }
-    std::string text;
-    for (int32_t k = 0; k < std::min<int32_t>(total, shown); ++k)
-      text += (k ? " -> " : "") + rule_name(cycle[at(k)]);
-    if (total > shown) text += " -> ...";
+    std::vector<int32_t>& extra = result_.findings.extra;
+    const auto from = static_cast<int32_t>(extra.size());
+    const int32_t names = std::min<int32_t>(total, shown);
+    extra.insert(extra.end(), cycle.begin(), cycle.begin() + names);
     const Positioned_decl& d = positioned(decls->storage[r]);
-    add_finding("left-recursion", false, d.name, d.name_end,
-                "rule `" + rule_name(r) + "' is left-recursive: " + text, rule_name(r));
+    add_finding(c_left_recursion, d.name, d.name_end, r, from, names, total > shown);
   }
-}
-
-std::string Analyzer::terms_text(const Term_bits& bits) const {
-  const std::vector<int32_t> terms = bits.first_elements(6);
-  std::string text;
-  for (std::size_t i = 0; i < terms.size() && i < 5; ++i) {
-    if (i) text += ", ";
-    text += terminal_text_[at(terms[i])];
-  }
-  if (terms.size() > 5) text += ", ...";
-  return text;
 }
 
 // The same tree as parsed: kinds, names, literal texts and items, nothing merged.
-bool Analyzer::same_tree(int32_t a, int32_t b, const std::vector<std::uint64_t>& hash) {
+bool Analyzer::same_tree(int32_t a, int32_t b, const Big_vector<std::uint64_t>& hash) {
   std::vector<std::pair<int32_t, int32_t>> pairs{{a, b}};
   while (!pairs.empty()) {
     auto [x, y] = pairs.back();
     pairs.pop_back();
     const Node &p = nodes_[at(x)], &q = nodes_[at(y)];
-    if (hash[at(x)] != hash[at(y)] || p.kind != q.kind || p.value != q.value || p.count != q.count) return false;
+    if (hash[at(x)] != hash[at(y)] || p.kind != q.kind || p.leaf_value() != q.leaf_value() || p.count != q.count)
+      return false;
     for (int32_t k = 0; k < p.count; ++k) pairs.emplace_back(p.first + k, q.first + k);
   }
   return true;
 }
 
-void Analyzer::check_choice(int32_t n, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow) {
+void Analyzer::check_choice(int32_t n, int32_t rule, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow) {
   const Node& node = nodes_[at(n)];
   seen.clear();
   conflict.clear();
   int32_t empty_alts = 0, empty_alt = -1;
   for (int32_t k = node.first; k < node.first + node.count; ++k) {
-    alt.clear();
-    Set_id like = -1;
-    add_first(alt, k, like);
-    conflict.add_meet(alt, seen);  // in the FIRST of two alternatives
-    seen.add_bits(alt);
+    const Set_id first = first_of_node_[at(k)];
+    conflict.add_meet_set(*pool_, first, seen);  // in the FIRST of two alternatives
+    seen.add_set(*pool_, first);
     if (nullable_[at(k)]) ++empty_alts, empty_alt = k;
   }
   if (empty_alts > 0) {
     follow.clear();
     Set_id like = -1;
-    add_follow(follow, n, like);
+    add_follow(follow, n, rule, like);
     if (empty_alts > 1) {
       conflict.add_bits(follow);
     } else {
       alt.clear();
       for (int32_t k = node.first; k < node.first + node.count; ++k)
-        if (k != empty_alt) add_first(alt, k, like);
+        if (k != empty_alt) alt.add_set(*pool_, first_of_node_[at(k)]);
       conflict.add_meet(alt, follow);
     }
   }
-  if (conflict.count() == 0 && empty_alts < 2) return;
-  std::string message = conflict.count() == 0 ? "LL(1) conflict in a choice: two alternatives can be empty"
-                                              : "LL(1) conflict in a choice on " + terms_text(conflict);
-  add_finding("ll1-conflict", false, positioned(node.expr).pos, 0, message, rule_name(node.rule));
+  const bool none = conflict.empty();
+  if (none && empty_alts < 2) return;
+  add_conflict(positioned(node.expr).pos, rule, none ? two_empty : in_choice, conflict);
 }
 
 void Analyzer::report_constructs() {
   const int32_t terminals = pool_->terminals();
   Term_bits seen(terminals), conflict(terminals), alt(terminals), follow(terminals);
   // structure hashes, children before parents: the layout puts every child after its parent
-  std::vector<std::uint64_t> hash(nodes_.size());
+  Big_vector<std::uint64_t> hash(nodes_.size());
   for (std::size_t i = nodes_.size(); i-- > 0;) {
     const Node& n = nodes_[i];
-    std::uint64_t h = (static_cast<std::uint64_t>(n.kind) << 32 | static_cast<std::uint32_t>(n.value)) * 0x9E3779B97F4A7C15u;
+    std::uint64_t h = (static_cast<std::uint64_t>(n.kind) << 32 | static_cast<std::uint32_t>(n.leaf_value())) * 0x9E3779B97F4A7C15u;
     for (int32_t k = n.first; k < n.first + n.count; ++k) h = (h ^ hash[at(k)]) * 0x100000001B3u + 0x632BE59BD9B4E019u;
     hash[i] = h;
   }
   std::vector<std::pair<std::uint64_t, int32_t>> alts;
+  int32_t rule = -1;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const Node& n = nodes_[i];
     const int32_t ni = static_cast<int32_t>(i);
+    if (n.parent < 0) rule = -1 - n.parent;
     const Src_pos& pos = positioned(n.expr).pos;
     if (n.kind == k_repeat || n.kind == k_option) {
       const bool repeat_kind = n.kind == k_repeat;
       if (nullable_[at(n.first)])
-        add_finding(repeat_kind ? "nullable-repetition" : "redundant-option", false, pos, 0,
-                    repeat_kind ? "the repeated expression can be empty: the repetition can go round without reading anything"
-                                : "the optional expression can be empty already",
-                    rule_name(n.rule));
-      alt.clear();
-      Set_id like = -1;
-      add_first(alt, n.first, like);
+        add_finding(repeat_kind ? c_nullable_repetition : c_redundant_option, pos, 0, rule);
+      const Set_id first = first_of_node_[at(n.first)];
+      if (first == 0) continue;
       follow.clear();
-      add_follow(follow, ni, like);
+      Set_id like = -1;
+      add_follow(follow, ni, rule, like);
       conflict.clear();
-      conflict.add_meet(alt, follow);
-      if (conflict.count() > 0)
-        add_finding("ll1-conflict", false, pos, 0,
-                    std::string("LL(1) conflict ") + (repeat_kind ? "in a repetition" : "in an option") + " on " +
-                        terms_text(conflict),
-                    rule_name(n.rule));
+      conflict.add_meet_set(*pool_, first, follow);
+      if (!conflict.empty()) add_conflict(pos, rule, repeat_kind ? in_repetition : in_option, conflict);
     } else if (n.kind == k_choice) {
-      check_choice(ni, seen, conflict, alt, follow);
+      check_choice(ni, rule, seen, conflict, alt, follow);
+      int32_t first = -1, second = -1;  // the duplicate pair with the earliest second alternative
+      if (n.count <= 8) {  // few: each pair in turn
+        for (int32_t b = n.first + 1; b < n.first + n.count && second < 0; ++b)
+          for (int32_t a = n.first; a < b; ++a)
+            if (hash[at(a)] == hash[at(b)] && same_tree(a, b, hash)) {
+              first = a, second = b;
+              break;
+            }
+        if (second >= 0)
+          add_finding(c_duplicate_alternative, pos, 0, rule, first - n.first + 1, second - n.first + 1);
+        continue;
+      }
       alts.clear();
       for (int32_t k = n.first; k < n.first + n.count; ++k) alts.emplace_back(hash[at(k)], k);
       std::sort(alts.begin(), alts.end());
-      int32_t first = -1, second = -1;  // the duplicate pair with the earliest second alternative
       for (std::size_t g = 0; g < alts.size();) {  // each run of equal hashes, in index order
         std::size_t end = g + 1;
         while (end < alts.size() && alts[end].first == alts[g].first) ++end;
@@ -685,10 +772,7 @@ void Analyzer::report_constructs() {
         g = end;
       }
       if (second >= 0)
-        add_finding("duplicate-alternative", false, pos, 0,
-                    "alternatives " + std::to_string(first - n.first + 1) + " and " +
-                        std::to_string(second - n.first + 1) + " of the choice are the same",
-                    rule_name(n.rule));
+        add_finding(c_duplicate_alternative, pos, 0, rule, first - n.first + 1, second - n.first + 1);
     }
   }
 }
@@ -701,7 +785,7 @@ void Analyzer::report_undefined() {
   };
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (nodes_[i].kind != k_undefined) continue;
-    int32_t& f = first_use[at(nodes_[i].value)];
+    int32_t& f = first_use[at(nodes_[i].value())];
     if (f < 0 || before(static_cast<int32_t>(i), f)) f = static_cast<int32_t>(i);
   }
   if (undefined_.empty()) return;
@@ -709,14 +793,10 @@ void Analyzer::report_undefined() {
   for (std::int32_t r = 0; r < array_count(decls); ++r) defined.push_back(decls->storage[r]->id->name.view());
   Typo_index index(std::move(defined));
   for (std::size_t u = 0; u < undefined_.size(); ++u) {
-    const std::string name(undefined_[u]->name.view());
+    const std::string_view name = undefined_[u]->name.view();
+    result_.findings.undefined.push_back(name);
     const Positioned_expr& use = positioned(nodes_[at(first_use[u])].expr);
-    const std::int32_t closest = index.closest(name);
-    std::string meant = closest < 0 ? "" : std::string(decls->storage[closest]->id->name.view());
-    std::string message = "name `" + name + "' is not defined";
-    if (!meant.empty()) message += " -- did you mean `" + meant + "'?";
-    add_finding("undefined-name", true, use.pos, use.end, message, name);
-    result_.findings.back().replacement = meant;
+    add_finding(c_undefined_name, use.pos, use.end, static_cast<int32_t>(u), index.closest(name));
   }
 }
 
@@ -730,7 +810,7 @@ void Analyzer::fill_sets() {
   }
 }
 
-Analysis Analyzer::run() {
+Compact_analysis Analyzer::run() {
   rules_ = array_count(decls);
   if (!options_.start.empty()) {
     for (int32_t r = 0; r < rules_ && start_ < 0; ++r)
@@ -742,7 +822,7 @@ Analysis Analyzer::run() {
   } else if (rules_ > 0) {
     start_ = 0;
   }
-  if (start_ >= 0) result_.start = rule_name(start_);
+  if (start_ >= 0) result_.findings.start = rule_name(start_);
   lay_out();
   find_refs();
   solve_nullable();
@@ -759,30 +839,45 @@ Analysis Analyzer::run() {
   report_left_recursion();
   report_constructs();
   report_undefined();
-  // sorted by number, so that each finding moves once
-  std::vector<Finding>& all = result_.findings;
-  std::vector<int32_t> order(all.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
-  std::stable_sort(order.begin(), order.end(), [&all](int32_t i, int32_t j) {
-    const Finding &a = all[at(i)], &b = all[at(j)];
+  // by line, column, then the code's text; findings that tie stay in the order found
+  static const std::array<std::uint8_t, 9> rank = [] {
+    std::array<std::uint8_t, 9> order{}, r{};
+    for (std::uint8_t k = 0; k < 9; ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [](std::uint8_t a, std::uint8_t b) {
+      return std::string_view(finding_codes[a].code) < std::string_view(finding_codes[b].code);
+    });
+    for (std::uint8_t k = 0; k < 9; ++k) r[order[k]] = k;
+    return r;
+  }();
+  auto before = [](const Compact_finding& a, const Compact_finding& b) {
     if (a.pos.line != b.pos.line) return a.pos.line < b.pos.line;
     if (a.pos.col != b.pos.col) return a.pos.col < b.pos.col;
-    return a.code < b.code;
-  });
-  for (std::size_t k = 0; k < order.size(); ++k) {  // in place, one cycle of the permutation at a time
-    if (order[k] < 0) continue;
-    std::size_t to = k;
-    Finding first = std::move(all[k]);
-    while (at(order[to]) != k) {
-      const std::size_t from = at(order[to]);
-      all[to] = std::move(all[from]);
-      order[to] = -1;
-      to = from;
+    return rank[a.code] < rank[b.code];
+  };
+  // Each analysis finds in file order, or nearly: merge the runs that stand in order,
+  // neighbours first, so that the sort is stable and a pass per doubling of the runs.
+  std::vector<Compact_finding>& all = result_.findings.list;
+  std::vector<std::size_t> runs{0}, merged;
+  for (std::size_t i = 1; i < all.size(); ++i)
+    if (before(all[i], all[i - 1])) runs.push_back(i);
+  runs.push_back(all.size());
+  if (runs.size() > 2) {
+    std::vector<Compact_finding> other(all.size());
+    while (runs.size() > 2) {
+      merged.assign(1, 0);
+      for (std::size_t k = 0; k + 1 < runs.size(); k += 2) {
+        const std::size_t from = runs[k], mid = runs[k + 1], to = k + 2 < runs.size() ? runs[k + 2] : mid;
+        std::merge(all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(mid),
+                   all.begin() + static_cast<std::ptrdiff_t>(mid), all.begin() + static_cast<std::ptrdiff_t>(to),
+                   other.begin() + static_cast<std::ptrdiff_t>(from), before);
+        merged.push_back(to);
+      }
+      all.swap(other);
+      runs.swap(merged);
     }
-    all[to] = std::move(first);
-    order[to] = -1;
   }
   if (options_.sets) fill_sets();
+  result_.findings.terminal_text = std::move(terminal_text_);
   pool_ = nullptr;
   return std::move(result_);
 }
@@ -805,4 +900,100 @@ bool is_extern(const Analysis_options& options, std::string_view name) {
   return std::find(options.externs.begin(), options.externs.end(), name) != options.externs.end();
 }
 
-Analysis analyze_grammar(const Analysis_options& options) { return Analyzer(options).run(); }
+Compact_analysis analyze_compact(const Analysis_options& options) { return Analyzer(options).run(); }
+
+Analysis analyze_grammar(const Analysis_options& options) {
+  Compact_analysis compact = analyze_compact(options);
+  Analysis a;
+  a.start_undefined = compact.start_undefined;
+  a.findings.reserve(compact.findings.list.size());
+  for (const Compact_finding& f : compact.findings.list) a.findings.push_back(compact.findings.finding(f));
+  a.sets = std::move(compact.sets);
+  a.start = std::move(compact.findings.start);
+  return a;
+}
+
+namespace {
+using namespace std::string_view_literals;
+
+void append_number(std::string& out, std::int32_t n) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
+void append_number(Text_buffer& out, std::int32_t n) { out.append_number(n); }
+}  // namespace
+
+std::string_view Findings::rule(const Compact_finding& f) const {
+  return f.code == c_undefined_name ? undefined[at(f.subject)] : rule_name(f.subject);
+}
+
+std::string_view Findings::replacement(const Compact_finding& f) const {
+  return f.code == c_undefined_name && f.a >= 0 ? rule_name(f.a) : std::string_view();
+}
+
+void Findings::message(std::string& out, const Compact_finding& f) const { put_message(out, f); }
+void Findings::message(Text_buffer& out, const Compact_finding& f) const { put_message(out, f); }
+
+template <class Out>
+void Findings::put_message(Out& out, const Compact_finding& f) const {
+  switch (f.code) {
+  case c_undefined_name:
+    out.append("name `"sv).append(undefined[at(f.subject)]).append("' is not defined"sv);
+    if (f.a >= 0) out.append(" -- did you mean `"sv).append(rule_name(f.a)).append("'?"sv);
+    break;
+  case c_unused_rule: out.append("rule `"sv).append(rule_name(f.subject)).append("' is never used"sv); break;
+  case c_unreachable_rule:
+    out.append("rule `"sv).append(rule_name(f.subject)).append("' cannot be reached from the start rule `"sv);
+    out.append(start).append("'"sv);
+    break;
+  case c_unproductive_rule:
+    out.append("rule `"sv).append(rule_name(f.subject)).append("' can never derive a finite text"sv);
+    break;
+  case c_left_recursion:
+    out.append("rule `"sv).append(rule_name(f.subject)).append("' is left-recursive: "sv);
+    for (int32_t k = 0; k < f.b; ++k) {
+      if (k) out.append(" -> "sv);
+      out.append(rule_name(extra[at(f.a + k)]));
+    }
+    if (f.variant) out.append(" -> ..."sv);
+    break;
+  case c_nullable_repetition:
+    out.append("the repeated expression can be empty: the repetition can go round without reading anything"sv);
+    break;
+  case c_redundant_option: out.append("the optional expression can be empty already"sv); break;
+  case c_ll1_conflict:
+    if (f.variant == two_empty) {
+      out.append("LL(1) conflict in a choice: two alternatives can be empty"sv);
+      break;
+    }
+    out.append(f.variant == in_choice ? "LL(1) conflict in a choice on "sv
+               : f.variant == in_repetition ? "LL(1) conflict in a repetition on "sv
+                                            : "LL(1) conflict in an option on "sv);
+    for (int32_t k = 0; k < f.b && k < 5; ++k) {
+      if (k) out.append(", "sv);
+      out.append(terminal_text[at(extra[at(f.a + k)])]);
+    }
+    if (f.b > 5) out.append(", ..."sv);
+    break;
+  default:
+    out.append("alternatives "sv);
+    append_number(out, f.a);
+    out.append(" and "sv);
+    append_number(out, f.b);
+    out.append(" of the choice are the same"sv);
+    break;
+  }
+}
+
+Finding Findings::finding(const Compact_finding& f) const {
+  Finding out;
+  out.code = code(f);
+  out.error = error(f);
+  out.pos = f.pos;
+  out.end = f.end;
+  message(out.message, f);
+  out.rule = rule(f);
+  out.replacement = replacement(f);
+  return out;
+}

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyze/text_buffer.h"
 #include "checker/parser.h"
 #include "checker/positions.h"
 
@@ -41,6 +42,49 @@ struct Rule_sets {
   bool nullable = false;
   std::vector<std::string> first, follow;  // terminal texts sorted by their bytes, "$" last
 };
+
+// A finding as the analyses leave it: its message is written only when asked for, so that
+// a run that prints a million findings builds no string for each.
+struct Compact_finding {
+  Src_pos pos;
+  std::int32_t end = 0;      // as in Finding
+  std::int32_t subject = 0;  // the rule from 0; for undefined-name the name's number
+  std::int32_t a = 0, b = 0; // what the message needs beyond it (see Findings::message)
+  std::uint8_t code = 0;     // in finding_codes
+  std::uint8_t variant = 0;
+};
+
+// The findings, sorted, with what their messages are made of.
+class Findings {
+ public:
+  std::vector<Compact_finding> list;  // sorted by line, column, then code
+  const char* code(const Compact_finding& f) const { return finding_codes[f.code].code; }
+  bool error(const Compact_finding& f) const { return finding_codes[f.code].error; }
+  void message(std::string& out, const Compact_finding& f) const;  // appends it
+  void message(Text_buffer& out, const Compact_finding& f) const;
+  std::string_view rule(const Compact_finding& f) const;
+  std::string_view replacement(const Compact_finding& f) const;
+  Finding finding(const Compact_finding& f) const;
+
+  // what the messages are made of, filled in by the analyses
+  std::vector<std::string_view> terminal_text;  // by number
+  std::vector<std::string_view> undefined;      // names nobody defines, by number
+  std::vector<std::int32_t> extra;              // conflict terminals and cycles
+  std::string start;
+
+ private:
+  template <class Out>
+  void put_message(Out& out, const Compact_finding& f) const;
+};
+
+struct Compact_analysis {
+  bool start_undefined = false;  // as in Analysis
+  Findings findings;             // findings.start: the start rule's name
+  std::vector<Rule_sets> sets;
+};
+
+// As analyze_grammar, with the findings in their compact form.
+Compact_analysis analyze_compact(const Analysis_options& options);
 
 struct Analysis {
   bool start_undefined = false;   // --start named a rule no rule defines: no findings then

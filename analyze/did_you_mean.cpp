@@ -46,8 +46,13 @@ Name_index::Name_index() {
 }
 
 std::string Name_index::closest(std::string_view name) const {
+  const std::int32_t found = closest_rule(name);
+  return found < 0 ? "" : std::string(decls->storage[found]->id->name.view());
+}
+
+std::int32_t Name_index::closest_rule(std::string_view name) const {
   const int limit = std::min(2, static_cast<int>(name.size()) - 1);
-  if (limit < 1) return "";
+  if (limit < 1) return -1;
   int best = limit + 1;
   std::int32_t found = -1;
   for (std::size_t len = name.size() >= 2 ? name.size() - 2 : 0; len <= name.size() + 2; ++len) {
@@ -60,7 +65,7 @@ std::string Name_index::closest(std::string_view name) const {
       if (d < best || (d == best && rule < found)) best = d, found = rule;
     }
   }
-  return found < 0 ? "" : std::string(decls->storage[found]->id->name.view());
+  return found;
 }
 
 std::string did_you_mean(const std::string& name) { return Name_index().closest(name); }

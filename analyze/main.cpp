@@ -19,6 +19,8 @@
 #include "runtime/str.h"
 
 namespace {
+using namespace std::string_view_literals;
+
 Analysis_options options;
 bool opt_sets = false, opt_sarif = false;
 bool any_error = false;  // an ERROR or FATAL of the check
@@ -122,7 +124,7 @@ void keep_line() {
   kept_lines.push_back({sym_pos.line, std::string(line_text.view())});
 }
 
-void write_sarif(const Analysis* analysis);
+void write_sarif(const Compact_analysis* analysis);
 
 // The check's diagnostics: as synlint writes them, or as results of the log.
 void on_diagnostic(String label, String message) {
@@ -145,53 +147,80 @@ void on_diagnostic(String label, String message) {
   }
 }
 
-void write_sarif(const Analysis* analysis) {
+void write_sarif(const Compact_analysis* analysis) {
   Sarif_log log(std::string(file_name.view()), write);
   for (const Sarif_result& r : results) log.add(r);
   std::vector<std::string> names;
   const bool with_sets = analysis && opt_sets && !analysis->start_undefined;
   if (with_sets)
     for (std::int32_t r = 0; r < array_count(decls); ++r) names.emplace_back(decls->storage[r]->id->name.view());
-  if (analysis)
-    for (const Finding& f : analysis->findings) {
+  if (analysis) {
+    const Findings& all = analysis->findings;
+    Sarif_result r;
+    for (const Compact_finding& f : all.list) {
       const std::string* line = line_of(f.pos.line);
-      log.add({f.code, f.error, f.message, f.pos.line, line ? code_point_column(*line, f.pos.index) : f.pos.col, f.rule});
+      r.rule_id = all.code(f);
+      r.error = all.error(f);
+      r.message.clear();
+      all.message(r.message, f);
+      r.line = f.pos.line;
+      r.column = line ? code_point_column(*line, f.pos.index) : f.pos.col;
+      r.logical = all.rule(f);
+      log.add(r);
     }
+  }
   log.finish(with_sets ? &analysis->sets : nullptr, names);
 }
 
-void write_text(const Analysis& analysis) {
-  std::string out;
-  for (const Finding& f : analysis.findings) {
-    out.clear();
+// The lines go out in pieces of some 64 KiB.
+void write_text(const Compact_analysis& analysis) {
+  const Findings& all = analysis.findings;
+  Text_buffer out;
+  std::string_view tails[std::size(finding_codes)];  // " [code]\n"
+  std::string tail_bytes;
+  for (const Finding_code& c : finding_codes) tail_bytes.append(" [").append(c.code).append("]\n");
+  for (std::size_t k = 0, from = 0; k < std::size(finding_codes); ++k) {
+    const std::size_t n = std::string_view(finding_codes[k].code).size() + 4;
+    tails[k] = std::string_view(tail_bytes).substr(from, n);
+    from += n;
+  }
+  const std::string_view file_part = opt_print_file_name ? file_name.view() : std::string_view();
+  for (const Compact_finding& f : all.list) {
     if (opt_print_context) {
       const std::string* line = line_of(f.pos.line);
-      out += "\n\t";
-      if (line) out += *line;
-      out += "\n\t";
+      out.append("\n\t"sv);
+      if (line) out.append(*line);
+      out.append("\n\t"sv);
       out.append(static_cast<std::size_t>(f.pos.col > 1 ? f.pos.col - 1 : 0), ' ');
-      out += "\\_ HERE\n";
+      out.append("\\_ HERE\n"sv);
     }
-    if (opt_print_file_name) out.append(file_name.view()).append(": ");
-    out.append(std::to_string(f.pos.line)).append(":").append(std::to_string(f.pos.col));
-    out.append(f.error ? ": ERROR: " : ": Warning: ").append(f.message).append(" [").append(f.code).append("]\n");
-    write(out);
+    if (opt_print_file_name) out.append(file_part).append(": "sv);
+    out.append_number(f.pos.line).append(":"sv).append_number(f.pos.col);
+    out.append(all.error(f) ? ": ERROR: "sv : ": Warning: "sv);
+    all.message(out, f);
+    out.append(tails[f.code]);
+    if (out.size() >= (1 << 16)) {
+      write(out.view());
+      out.clear();
+    }
   }
+  write(out.view());
+  std::string text;
   if (!opt_sets) return;
-  auto list = [&out](const std::vector<std::string>& terms) {
-    out += "{";
-    for (std::size_t i = 0; i < terms.size(); ++i) out += (i ? ", " : " ") + terms[i];
-    out += terms.empty() ? "}" : " }";
+  auto list = [&text](const std::vector<std::string>& terms) {
+    text += "{";
+    for (std::size_t i = 0; i < terms.size(); ++i) text += (i ? ", " : " ") + terms[i];
+    text += terms.empty() ? "}" : " }";
   };
   for (std::size_t r = 0; r < analysis.sets.size(); ++r) {
     const Rule_sets& s = analysis.sets[r];
-    out.assign(decls->storage[r]->id->name.view());
-    out += s.nullable ? ": nullable yes, FIRST " : ": nullable no, FIRST ";
+    text.assign(decls->storage[r]->id->name.view());
+    text += s.nullable ? ": nullable yes, FIRST " : ": nullable no, FIRST ";
     list(s.first);
-    out += ", FOLLOW ";
+    text += ", FOLLOW ";
     list(s.follow);
-    out += "\n";
-    write(out);
+    text += "\n";
+    write(text);
   }
 }
 
@@ -203,9 +232,9 @@ int analyze_main(int argc, char** argv) {
   reset_ids();
   decls = nullptr;
   read_decls(file_name);
-  const Analysis analysis = analyze_grammar(options);
+  const Compact_analysis analysis = analyze_compact(options);
   bool failed = any_error || analysis.start_undefined;
-  for (const Finding& f : analysis.findings) failed = failed || f.error;
+  for (const Compact_finding& f : analysis.findings.list) failed = failed || analysis.findings.error(f);
   if (opt_sarif)
     write_sarif(&analysis);
   else

@@ -1,5 +1,9 @@
 #include "analyze/sarif.h"
 
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "analyze/utf8.h"
@@ -51,19 +55,35 @@ void Sarif_log::make_shape(Shape& shape, const std::string& uri, bool logical) {
   json location = {{"physicalLocation",
                     {{"artifactLocation", {{"uri", uri}}}, {"region", {{"startLine", 1}, {"startColumn", 1}}}}}};
   if (logical) location["logicalLocations"] = json::array({{{"name", ""}}});
-  shape.result = {{"ruleId", ""},
-                  {"ruleIndex", 0},
-                  {"level", ""},
-                  {"message", {{"text", ""}}},
-                  {"locations", json::array({location})}};
-  json& where = shape.result["locations"][0];
-  shape.rule_id = &shape.result["ruleId"];
-  shape.rule_index = &shape.result["ruleIndex"];
-  shape.level = &shape.result["level"];
-  shape.text = &shape.result["message"]["text"];
-  shape.line = &where["physicalLocation"]["region"]["startLine"];
-  shape.column = &where["physicalLocation"]["region"]["startColumn"];
-  shape.logical = logical ? &where["logicalLocations"][0]["name"] : nullptr;
+  json result = {{"ruleId", ""},
+                 {"ruleIndex", 0},
+                 {"level", ""},
+                 {"message", {{"text", ""}}},
+                 {"locations", json::array({location})}};
+  json& where = result["locations"][0];
+  json* fields[] = {&result["ruleId"],
+                    &result["ruleIndex"],
+                    &result["level"],
+                    &result["message"]["text"],
+                    &where["physicalLocation"]["region"]["startLine"],
+                    &where["physicalLocation"]["region"]["startColumn"],
+                    logical ? &where["logicalLocations"][0]["name"] : nullptr};
+  // markers no file name can hold: the URI percent-encodes control characters
+  auto marker = [](int k) { return std::string("\x01") + static_cast<char>('A' + k) + "\x01"; };
+  for (int k = 0; k < 7; ++k)
+    if (fields[k]) *fields[k] = marker(k);
+  const std::string text = result.dump();
+  std::vector<std::pair<std::size_t, int>> at;
+  for (int k = 0; k < 7; ++k)
+    if (fields[k]) at.emplace_back(text.find(json(marker(k)).dump()), k);
+  std::sort(at.begin(), at.end());
+  std::size_t from = 0;
+  for (const auto& [pos, k] : at) {
+    shape.pieces.push_back(text.substr(from, pos - from));
+    shape.fields.push_back(k);
+    from = pos + json(marker(k)).dump().size();
+  }
+  shape.pieces.push_back(text.substr(from));
 }
 
 Sarif_log::Sarif_log(const std::string& file, void (*write)(std::string_view)) : write_(write) {
@@ -83,17 +103,29 @@ Sarif_log::Sarif_log(const std::string& file, void (*write)(std::string_view)) :
 }
 
 void Sarif_log::add(const Sarif_result& r) {
-  Shape& shape = r.rule_id == "syntax" ? syntax_ : finding_;
-  *shape.rule_id = r.rule_id;
-  *shape.rule_index = rule_index(r.rule_id);
-  *shape.level = r.error ? "error" : "warning";
-  *shape.text = valid_utf8(r.message);
-  *shape.line = r.line;
-  *shape.column = r.column;
-  if (shape.logical) *shape.logical = valid_utf8(r.logical);
-  if (!first_) write_(",\n");
+  const Shape& shape = r.rule_id == "syntax" ? syntax_ : finding_;
+  std::string& out = line_;
+  out.clear();
+  if (!first_) out += ",\n";
   first_ = false;
-  write_(shape.result.dump());
+  auto number = [&out](std::int64_t n) {
+    char digits[24];
+    out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
+  };
+  for (std::size_t k = 0; k < shape.fields.size(); ++k) {
+    out += shape.pieces[k];
+    switch (shape.fields[k]) {
+    case 0: out += json(r.rule_id).dump(); break;
+    case 1: number(rule_index(r.rule_id)); break;
+    case 2: out += r.error ? "\"error\"" : "\"warning\""; break;
+    case 3: out += json(valid_utf8(r.message)).dump(); break;
+    case 4: number(r.line); break;
+    case 5: number(r.column); break;
+    default: out += json(valid_utf8(r.logical)).dump(); break;
+    }
+  }
+  out += shape.pieces.back();
+  write_(out);
 }
 
 void Sarif_log::finish(const std::vector<Rule_sets>* sets, const std::vector<std::string>& rule_names) {

@@ -28,14 +28,17 @@ class Sarif_log {
   void finish(const std::vector<Rule_sets>* sets, const std::vector<std::string>& rule_names);
 
  private:
-  // One result of each shape, filled in and written for each result: a log can hold a
-  // million of them.
+  // One result of each shape, written once with a marker in each field that varies and
+  // cut there: a result is the pieces with its values between them (a log can hold a
+  // million results).
   struct Shape {
-    nlohmann::ordered_json result;
-    nlohmann::ordered_json *rule_id, *rule_index, *level, *text, *line, *column, *logical;
+    std::vector<std::string> pieces;  // one more than fields
+    std::vector<int> fields;          // in the order written: 0 ruleId, 1 ruleIndex, 2 level, 3 text,
+                                      // 4 startLine, 5 startColumn, 6 logical name
   };
   Shape finding_, syntax_;
   void (*write_)(std::string_view);
   bool first_ = true;
+  std::string line_;
   void make_shape(Shape& shape, const std::string& uri, bool logical);
 };
