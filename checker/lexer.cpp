@@ -22,6 +22,7 @@ Src_pos sym_pos;
 std::int32_t sym_end = 0;
 Text_entry* sym_entry = nullptr;
 bool keep_literal_texts = true;
+bool keep_symbol_positions = true;
 void (*sym_hook)() = nullptr;
 void (*comment_hook)(Src_pos start, std::int32_t end) = nullptr;
 
@@ -305,7 +306,7 @@ void read_careful(unsigned char c) {
   unsigned char c;
   for (;;) {  // blanks and comments; a comment runs to the end of its line
     if (ch_code < 0) [[unlikely]] {
-      sym_pos = {line_no, col, ch_index()};
+      if (keep_symbol_positions) sym_pos = {line_no, col, ch_index()};
       sym = sym_eof;
       return;
     }
@@ -344,7 +345,7 @@ void read_careful(unsigned char c) {
     line_pos = line_length + 1;
     next_line();
   }
-  sym_pos = {line_no, col, i};
+  if (keep_symbol_positions) [[unlikely]] sym_pos = {line_no, col, i};
   std::uint8_t action = first_action[c];
   std::int32_t end;
   if (action == act_name) [[likely]] {
@@ -385,8 +386,10 @@ void read_careful(unsigned char c) {
 
 void read_sym() {
   read_symbol();
-  sym_end = ch_index();
-  if (sym_hook) [[unlikely]] sym_hook();
+  if (keep_symbol_positions) [[unlikely]] {
+    sym_end = ch_index();
+    if (sym_hook) sym_hook();
+  }
 }
 
 // string = '"' { char | escape } '"' ; escapes are checked, never decoded, so the text is

@@ -215,6 +215,7 @@ Decl read_decl() {
 // grammar = { rule } ;
 void read_decls(String name) {
   keep_literal_texts = building() || sym_hook;  // only the tree and the companions keep them
+  keep_symbol_positions = record_positions || sym_hook;
   open_source(name);
   read_sym();
   std::int32_t count = 0;
