@@ -250,10 +250,16 @@ std::int32_t plain_literal_end(const char* p, std::int32_t from, std::int32_t n)
   }
 }
 
-// What the first byte of a symbol asks for: most symbols are read straight from the line.
-enum : std::uint8_t { act_careful = 0, act_name, act_literal, act_dot, act_single };
+// What a byte between symbols asks for: a blank, the line end (the padding's line feed), a
+// comment, or, from act_careful up, the start of a symbol; most symbols are read straight
+// from the line.
+enum : std::uint8_t { act_blank = 0, act_line_end, act_comment, act_careful, act_name, act_literal, act_dot, act_single };
 constexpr std::array<std::uint8_t, 256> first_actions() {
   std::array<std::uint8_t, 256> t{};
+  t.fill(act_careful);
+  t[' '] = t['\t'] = t['\r'] = act_blank;
+  t['\n'] = act_line_end;
+  t['#'] = act_comment;
   for (int b = 0; b < 256; ++b)
     if (char_class[static_cast<std::size_t>(b)] & ident_start) t[static_cast<std::size_t>(b)] = act_name;
   t['"'] = act_literal;
@@ -304,6 +310,7 @@ void read_careful(unsigned char c) {
   const char* p;
   std::int32_t i;
   unsigned char c;
+  std::uint8_t action;
   for (;;) {  // blanks and comments; a comment runs to the end of its line
     if (ch_code < 0) [[unlikely]] {
       if (keep_symbol_positions) sym_pos = {line_no, col, ch_index()};
@@ -313,10 +320,14 @@ void read_careful(unsigned char c) {
     p = line_text.object()->bytes;
     i = line_pos - 1;
     c = static_cast<unsigned char>(p[i]);
-    if (c == ' ' && !blank_width[static_cast<unsigned char>(p[i + 1])]) [[likely]] {  // one blank
-      ++col;
-      c = static_cast<unsigned char>(p[++i]);
-    } else if (blank_width[c]) {
+    action = first_action[c];
+    if (action == act_blank) {
+      if (c == ' ' && first_action[static_cast<unsigned char>(p[i + 1])] >= act_careful) [[likely]] {  // one blank
+        ++col;
+        c = static_cast<unsigned char>(p[++i]);
+        action = first_action[c];
+        break;
+      }
       std::int64_t column = col;  // a tab stops short of overflow: the column saturates
       do {
         if (c == ' ') {
@@ -330,23 +341,21 @@ void read_careful(unsigned char c) {
         c = static_cast<unsigned char>(p[i]);
       } while (blank_width[c]);
       col = column < INT_MAX ? static_cast<int>(column) : INT_MAX;
+      action = first_action[c];
     }
-    if (c != '\n') {  // the padding's line feed stands at the line's end, and no other
-      if (c != '#') break;
-      if (comment_hook) [[unlikely]] {
-        land(i);
-        comment_hook({line_no, col, i}, line_length);
-      }
-      // the column on the line end goes unseen: the line end sets it to 1
+    if (action >= act_careful) [[likely]] break;
+    if (action == act_comment && comment_hook) [[unlikely]] {
+      land(i);
+      comment_hook({line_no, col, i}, line_length);
     }
-    // the line end, as read_ch passes it; nothing is kept across the calls
+    // the line end, as read_ch passes it, or a comment's, whose column goes unseen: the line
+    // end sets it to 1; nothing is kept across the calls
     line_no += line_no < INT_MAX;
     col = 1;
     line_pos = line_length + 1;
     next_line();
   }
   if (keep_symbol_positions) [[unlikely]] sym_pos = {line_no, col, i};
-  std::uint8_t action = first_action[c];
   std::int32_t end;
   if (action == act_name) [[likely]] {
     if (angle_id_style) [[unlikely]]
