@@ -187,7 +187,7 @@ void read_unexpected() {
 namespace {
 // The index of the first byte from j on that is not a name character: the line's zero
 // padding stops the scan at its end, sixteen bytes at a time where the machine allows.
-std::int32_t name_end(const char* p, std::int32_t j) {
+[[gnu::always_inline]] inline std::int32_t name_end(const char* p, std::int32_t j) {
 #if defined(__SSE2__)
   // [a-zA-Z0-9_] by signed compares on shifted bytes; a byte from 128 up is none of them
   const __m128i case_bit = _mm_set1_epi8(0x20), to_a = _mm_set1_epi8(static_cast<char>(128 - 'a')),
@@ -228,7 +228,7 @@ bool is_hex_digit(unsigned char b) { return (b >= '0' && b <= '9') || ((b | 0x20
 // The end of a literal from its opening quote at from when it is plain: closed on its line,
 // not empty, with valid escapes only, so that it needs no diagnostic; else -1, and the
 // careful reader takes it.
-std::int32_t plain_literal_end(const char* p, std::int32_t from, std::int32_t n) {
+[[gnu::always_inline]] inline std::int32_t plain_literal_end(const char* p, std::int32_t from, std::int32_t n) {
   std::int32_t j = from + 1;
   for (;;) {
     while (char_class[static_cast<unsigned char>(p[j])] & literal_plain) ++j;  // the padding stops it
@@ -301,10 +301,21 @@ void read_careful(unsigned char c) {
   }
 }
 
+// A name or plain literal from index from up to end of the line p, entered in the text
+// table. Out of line, as the step's last call: the lookup needs more registers than the
+// rest of the step, which then saves none.
+[[gnu::noinline]] void take_text(const char* p, std::int32_t from, std::int32_t end) {
+  col += end - from;
+  reader_detail::land(end);
+  sym_text = intern_line(p, from, end);
+}
+
 // The symbols that need no diagnostic are read straight from the line, with the position
 // in locals: names, plain literals, "..", and the one-character symbols. Each path sets the
 // reader's state before its only call (the text's lookup), so that nothing needs keeping
-// across a call.
+// across a call. Made twice: with Keep false, for a run that keeps no symbol positions, the
+// step tests nothing for them, and a name's lookup is its last call.
+template <bool Keep>
 [[gnu::always_inline]] inline void read_symbol() {
   using namespace reader_detail;
   const char* p;
@@ -313,7 +324,7 @@ void read_careful(unsigned char c) {
   std::uint8_t action;
   for (;;) {  // blanks and comments; a comment runs to the end of its line
     if (ch_code < 0) [[unlikely]] {
-      if (keep_symbol_positions) sym_pos = {line_no, col, ch_index()};
+      if constexpr (Keep) sym_pos = {line_no, col, ch_index()};
       sym = sym_eof;
       return;
     }
@@ -355,50 +366,50 @@ void read_careful(unsigned char c) {
     line_pos = line_length + 1;
     next_line();
   }
-  if (keep_symbol_positions) [[unlikely]] sym_pos = {line_no, col, i};
-  std::int32_t end;
+  if constexpr (Keep) sym_pos = {line_no, col, i};
   if (action == act_name) [[likely]] {
     if (angle_id_style) [[unlikely]]
       return land(i), read_word();
-    end = name_end(p, i + 1);
     sym = sym_ident;
+    return take_text(p, i, name_end(p, i + 1));
   } else if (action >= act_single) {
     ++col;
     land(i + 1);
     sym = action - act_single;
     return;
   } else if (action == act_literal) {
-    end = plain_literal_end(p, i, line_length);
+    std::int32_t end = plain_literal_end(p, i, line_length);
     if (end < 0) return land(i), read_careful(c);
     sym = sym_string;
-    if (!keep_literal_texts) {  // seen once, then dropped: a view of the line will do
-      col += end - i;
-      land(end);
-      literal_view = {0, end - i, p + i};
-      sym_text = String(&literal_view);
-      sym_entry = nullptr;
-      return;
-    }
+    if (keep_literal_texts) return take_text(p, i, end);
+    col += end - i;  // seen once, then dropped: a view of the line will do
+    land(end);
+    literal_view = {0, end - i, p + i};
+    sym_text = String(&literal_view);
+    sym_entry = nullptr;
+    return;
   } else if (action == act_dot && p[i + 1] == '.') {  // the padding stands after a line's last byte
     col += 2;
     land(i + 2);
     sym = sym_range;
     return;
-  } else {
-    return land(i), read_careful(c);
   }
-  col += end - i;
-  land(end);
-  sym_text = intern_line(p, i, end);
+  return land(i), read_careful(c);
+}
+}  // namespace
+
+namespace {
+[[gnu::noinline]] void read_sym_keeping_positions() {
+  read_symbol<true>();
+  sym_end = ch_index();
+  if (sym_hook) sym_hook();
 }
 }  // namespace
 
 void read_sym() {
-  read_symbol();
-  if (keep_symbol_positions) [[unlikely]] {
-    sym_end = ch_index();
-    if (sym_hook) sym_hook();
-  }
+  if (keep_symbol_positions) [[unlikely]]
+    return read_sym_keeping_positions();
+  read_symbol<false>();
 }
 
 // string = '"' { char | escape } '"' ; escapes are checked, never decoded, so the text is

@@ -62,9 +62,11 @@ class Text_table {
   [[gnu::always_inline]] static Short_key short_key(const char* p, std::size_t n) {
 #if defined(__SSE2__)
     if constexpr (Padded) {
-      const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      // sixteen ones then sixteen zeros: the sixteen bytes from 16 - n on keep the first n
+      alignas(32) static constexpr unsigned char prefix_masks[2 * short_size] = {
+          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      v = _mm_and_si128(v, _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), index));
+      v = _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(prefix_masks + short_size - n)));
       return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)),
               static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)))};
     }
