@@ -323,12 +323,7 @@ template <bool Keep>
   unsigned char c;
   std::uint8_t action;
   for (;;) {  // blanks and comments; a comment runs to the end of its line
-    if (ch_code < 0) [[unlikely]] {
-      if constexpr (Keep) sym_pos = {line_no, col, ch_index()};
-      sym = sym_eof;
-      return;
-    }
-    p = line_text.object()->bytes;
+    p = line_start;  // past the last line, a byte that needs care
     i = line_pos - 1;
     c = static_cast<unsigned char>(p[i]);
     action = first_action[c];
@@ -392,6 +387,10 @@ template <bool Keep>
     col += 2;
     land(i + 2);
     sym = sym_range;
+    return;
+  }
+  if (ch_code < 0) [[unlikely]] {
+    sym = sym_eof;
     return;
   }
   return land(i), read_careful(c);

@@ -18,6 +18,11 @@ namespace reader_detail {
 std::int32_t line_pos = 0;
 int ch_code = -1;
 std::int32_t line_length = 0;
+const char* line_start = padding_bytes + 1;  // zeros
+
+namespace {
+void set_line_start() { line_start = line_text.is_nil() ? padding_bytes + 1 : line_text.object()->bytes; }
+}  // namespace
 
 void next_line_or_end() {
   if (line_text.is_nil()) {
@@ -39,6 +44,7 @@ void next_line() {
   line_text = ReadLineInPlace(true, src_file);
   if (error_code != 0) fatal_report(at(read_next_line), error_message);
   line_length = line_text.length();
+  set_line_start();
   if (line_text.is_nil())
     ch_code = -1;
   else
@@ -58,6 +64,7 @@ void open_source(String name) {
   line_text = ReadLine(true, src_file);
   if (error_code != 0) fatal_report(at(read_first_line), error_message);
   reader_detail::line_length = line_text.length();
+  reader_detail::set_line_start();
   reader_detail::ch_code = -1;
   if (opt_print_source) print_source_line();
   read_ch();
