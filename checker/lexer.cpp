@@ -306,7 +306,7 @@ void read_careful(unsigned char c) {
 // rest of the step, which then saves none.
 [[gnu::noinline]] void take_text(const char* p, std::int32_t from, std::int32_t end) {
   col += end - from;
-  reader_detail::land(end);
+  reader_detail::land(p, end);
   sym_text = intern_line(p, from, end);
 }
 
@@ -369,7 +369,7 @@ template <bool Keep>
     return take_text(p, i, name_end(p, i + 1));
   } else if (action >= act_single) {
     ++col;
-    land(i + 1);
+    land(p, i + 1);
     sym = action - act_single;
     return;
   } else if (action == act_literal) {
@@ -378,14 +378,14 @@ template <bool Keep>
     sym = sym_string;
     if (keep_literal_texts) return take_text(p, i, end);
     col += end - i;  // seen once, then dropped: a view of the line will do
-    land(end);
+    land(p, end);
     literal_view = {0, end - i, p + i};
     sym_text = String(&literal_view);
     sym_entry = nullptr;
     return;
   } else if (action == act_dot && p[i + 1] == '.') {  // the padding stands after a line's last byte
     col += 2;
-    land(i + 2);
+    land(p, i + 2);
     sym = sym_range;
     return;
   }

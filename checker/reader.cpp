@@ -48,7 +48,7 @@ void next_line() {
   if (line_text.is_nil())
     ch_code = -1;
   else
-    ch_code = line_text.length() == 0 ? '\n' : line_text.byte(0);
+    ch_code = static_cast<unsigned char>(line_start[0]);  // an empty line's padding begins with its line feed
   line_pos = 1;
   if (opt_print_source && !line_text.is_nil()) print_source_line();
 }

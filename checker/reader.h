@@ -74,7 +74,12 @@ namespace reader_detail {
 // length); col is the caller's to keep.
 inline void land(std::int32_t to) {
   line_pos = to + 1;
-  ch_code = line_text.byte(to);  // the line's padding begins with a line feed
+  ch_code = static_cast<unsigned char>(line_start[to]);  // the line's padding begins with a line feed
+}
+// the same for the caller that holds line_start as p
+inline void land(const char* p, std::int32_t to) {
+  line_pos = to + 1;
+  ch_code = static_cast<unsigned char>(p[to]);
 }
 }  // namespace reader_detail
 
