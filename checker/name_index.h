@@ -86,12 +86,18 @@ class Text_table {
         Slot& s = slots_[i];
         if (!s.entry) [[unlikely]]
           return fill(s, tag, p, n);
-        const char* b = s.entry->object.bytes;
+        const char* b = reinterpret_cast<const char*>(s.entry + 1);  // where fill puts the bytes
         if (s.tag == tag && static_cast<std::size_t>(s.entry->object.length) == n && load8(b) == k.lo &&
             load8(b + 8) == k.hi) [[likely]]
           return s.entry;
       }
     }
+    return lookup_long(p, n);
+  }
+
+  // Out of line: a long key is rare, and its registers would be saved for every short one.
+  [[gnu::noinline]] Text_entry* lookup_long(const char* p, std::size_t n) {
+    std::size_t mask = size_ - 1;
     auto tag = static_cast<std::uint32_t>(long_hash(p, n) >> 32);
     for (std::size_t i = tag >> shift_;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
