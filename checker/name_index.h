@@ -29,7 +29,7 @@ class Text_table {
   // Gives the slots back, entries and texts staying: for a run that enters no more names,
   // since one entered again afterwards would get an entry of its own.
   void release() {
-    if (slots_ != first_) std::free(slots_);
+    if (from_heap(size_)) std::free(slots_);
     first_[0] = first_[1] = Slot{};
     slots_ = first_;
     size_ = 2;
@@ -162,14 +162,18 @@ class Text_table {
 
   // At most half full, so that a lookup seldom probes more than one slot; made at the first
   // use of the table, so that a run that reads no name makes none. The slots come
-  // zeroed (empty) from calloc, which takes large blocks from the system already zeroed;
-  // like every text, the table lives until the process ends.
+  // zeroed (empty) without a memset (see from_heap); like every text, the table lives
+  // until the process ends.
   [[gnu::noinline]] void grow() {
     Slot* old = slots_;
     std::size_t old_size = size_;
     size_ = old == first_ ? 1024 : old_size * 2;
-    slots_ = static_cast<Slot*>(std::calloc(size_, sizeof(Slot)));
-    if (!slots_) out_of_memory();
+    if (from_heap(size_)) {
+      slots_ = static_cast<Slot*>(std::calloc(size_, sizeof(Slot)));
+      if (!slots_) out_of_memory();
+    } else {
+      slots_ = static_cast<Slot*>(checked_alloc(size_ * sizeof(Slot)));
+    }
     if (size_ > std::size_t{1} << 31) out_of_memory();  // the tag numbers the slots
     shift_ = 32;
     for (std::size_t s = size_; s > 1; s >>= 1) --shift_;
@@ -181,8 +185,13 @@ class Text_table {
       while (slots_[i].entry) i = (i + 1) & mask;
       slots_[i] = s;
     }
-    if (old != first_) std::free(old);
+    if (from_heap(old_size)) std::free(old);
   }
+
+  // A table of up to 8192 slots comes zeroed from the arena, where the ones it outgrows
+  // stay behind (240 KB in all); a larger one from calloc, which maps it from the system
+  // already zeroed and gives it back when it is outgrown.
+  static bool from_heap(std::size_t size) { return size > 8192; }
 
   Slot first_[2] = {};  // the table before its first entry: no allocation for a run without names
   Slot* slots_ = first_;
