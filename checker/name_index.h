@@ -98,6 +98,18 @@ class Text_table {
   // Out of line: a long key is rare, and its registers would be saved for every short one.
   [[gnu::noinline]] Text_entry* lookup_long(const char* p, std::size_t n) {
     std::size_t mask = size_ - 1;
+    if (n <= 2 * short_size) {  // the most of them: four words, the last two overlapping the first
+      std::uint64_t a0 = load8(p), a1 = load8(p + 8), b0 = load8(p + n - 16), b1 = load8(p + n - 8);
+      auto tag = static_cast<std::uint32_t>(mix(b0 ^ mix(a0 ^ n, a1), b1 ^ long_seed) >> 32);  // long_hash's steps
+      for (std::size_t i = tag >> shift_;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (!s.entry) return fill(s, tag, p, n);
+        const char* b = reinterpret_cast<const char*>(s.entry + 1);
+        if (s.tag == tag && static_cast<std::size_t>(s.entry->object.length) == n && load8(b) == a0 &&
+            load8(b + 8) == a1 && load8(b + n - 16) == b0 && load8(b + n - 8) == b1)
+          return s.entry;
+      }
+    }
     auto tag = static_cast<std::uint32_t>(long_hash(p, n) >> 32);
     for (std::size_t i = tag >> shift_;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
@@ -134,8 +146,9 @@ class Text_table {
     const char* end = p + n;
     std::uint64_t seed = n;
     for (; end - p > 16; p += 16) seed = mix(load8(p) ^ seed, load8(p + 8));
-    return mix(load8(end - 16) ^ seed, load8(end - 8) ^ 0x8EBC6AF09C88C6E3u);
+    return mix(load8(end - 16) ^ seed, load8(end - 8) ^ long_seed);
   }
+  static constexpr std::uint64_t long_seed = 0x8EBC6AF09C88C6E3u;
 
   // fixed-size loads again, overlapping at the end: a call of memcmp costs more than a short name
   static bool same_bytes(const char* a, const char* b, std::size_t n) {

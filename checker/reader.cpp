@@ -12,6 +12,7 @@ String line_text;
 
 namespace {
 File src_file = nullptr;
+bool src_buffered = false;  // as BufferedForReading found it once opened
 }  // namespace
 
 namespace reader_detail {
@@ -41,7 +42,7 @@ void next_line() {
   error_code = 0;
   String done = line_text;  // nothing else refers to a line: symbols copy what they keep
   ReleaseLine(done);
-  line_text = ReadLineInPlace(true, src_file);
+  line_text = src_buffered ? ReadBufferedLineInPlace(true, src_file) : ReadLine(true, src_file);
   if (error_code != 0) fatal_report(at(read_next_line), error_message);
   line_length = line_text.length();
   set_line_start();
@@ -58,6 +59,7 @@ void open_source(String name) {
   error_code = 0;
   Open(true, src_file, name, "r"_s);
   if (error_code != 0) fatal_report(at(open_grammar), error_message);
+  src_buffered = BufferedForReading(src_file);
   line_no = 1;
   col = 1;
   error_code = 0;

@@ -61,10 +61,18 @@ inline char* find_line_feed(char* p, char* end) {
 }
 }  // namespace io_detail
 
-// Inline: the source reader asks once a line, and most lines stand whole in the buffer.
-inline String ReadLineInPlace(bool trap, File file) {
+// Whether file is open for reading through a stream's buffer, which ReadLineInPlace then
+// looks into first.
+inline bool BufferedForReading(File file) {
+  return file && (file->access & access_read) && file->fd != -1 && !file->unbuffered;
+}
+
+// ReadLineInPlace for a file that BufferedForReading has accepted and that has not been
+// changed since: the source reader asks once a line, and most lines stand whole in the
+// buffer. Inline.
+inline String ReadBufferedLineInPlace(bool trap, File file) {
 #if defined(__GLIBC__)
-  if (file && (file->access & access_read) && file->fd != -1 && !file->unbuffered) [[likely]] {
+  {
     std::FILE* stream = file->stream;
     char* next = stream->_IO_read_ptr;
     if (char* line_end = io_detail::find_line_feed(next, stream->_IO_read_end)) [[likely]] {
@@ -78,6 +86,10 @@ inline String ReadLineInPlace(bool trap, File file) {
   }
 #endif
   return ReadLine(trap, file);
+}
+
+inline String ReadLineInPlace(bool trap, File file) {
+  return BufferedForReading(file) ? ReadBufferedLineInPlace(trap, file) : ReadLine(trap, file);
 }
 
 inline void ReleaseLine(String line) {
