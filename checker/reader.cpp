@@ -19,11 +19,14 @@ namespace reader_detail {
 std::int32_t line_pos = 0;
 int ch_code = -1;
 std::int32_t line_length = 0;
-const char* line_start = padding_bytes + 1;  // zeros
-
 namespace {
-void set_line_start() { line_start = line_text.is_nil() ? padding_bytes + 1 : line_text.object()->bytes; }
+// Zeros, for line_start past the last line: the byte at its index -1 (an empty file's ch
+// before any line) and at 0 (after a last line) alike.
+constexpr char end_of_file_bytes[scan_padding] = {};
+void set_line_start() { line_start = line_text.is_nil() ? end_of_file_bytes + 1 : line_text.object()->bytes; }
 }  // namespace
+
+const char* line_start = end_of_file_bytes + 1;
 
 void next_line_or_end() {
   if (line_text.is_nil()) {

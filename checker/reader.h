@@ -34,8 +34,8 @@ void print_source_line();
 namespace reader_detail {
 extern std::int32_t line_pos;  // next index to deliver; length + 1 once the line end is out
 extern std::int32_t line_length;  // of line_text, 0 for NIL
-// line_text's bytes; after the last line, one NUL and padding, a byte that needs care,
-// so that the lexer tests for the end of the file only there
+// line_text's bytes; past the last line (and in an empty file), zeros on either side, a
+// byte that needs care, so that the lexer tests for the end of the file only there
 extern const char* line_start;
 void next_line_or_end();       // the step past a line end, the end of the file included
 void next_line();              // the same when ch is the line end of a line
