@@ -22,6 +22,7 @@ Src_pos sym_pos;
 std::int32_t sym_end = 0;
 Text_entry* sym_entry = nullptr;
 bool keep_literal_texts = true;
+bool keep_symbol_positions = true;
 void (*sym_hook)() = nullptr;
 void (*comment_hook)(Src_pos start, std::int32_t end) = nullptr;
 
@@ -186,7 +187,7 @@ void read_unexpected() {
 namespace {
 // The index of the first byte from j on that is not a name character: the line's zero
 // padding stops the scan at its end, sixteen bytes at a time where the machine allows.
-std::int32_t name_end(const char* p, std::int32_t j) {
+[[gnu::always_inline]] inline std::int32_t name_end(const char* p, std::int32_t j) {
 #if defined(__SSE2__)
   // [a-zA-Z0-9_] by signed compares on shifted bytes; a byte from 128 up is none of them
   const __m128i case_bit = _mm_set1_epi8(0x20), to_a = _mm_set1_epi8(static_cast<char>(128 - 'a')),
@@ -227,7 +228,7 @@ bool is_hex_digit(unsigned char b) { return (b >= '0' && b <= '9') || ((b | 0x20
 // The end of a literal from its opening quote at from when it is plain: closed on its line,
 // not empty, with valid escapes only, so that it needs no diagnostic; else -1, and the
 // careful reader takes it.
-std::int32_t plain_literal_end(const char* p, std::int32_t from, std::int32_t n) {
+[[gnu::always_inline]] inline std::int32_t plain_literal_end(const char* p, std::int32_t from, std::int32_t n) {
   std::int32_t j = from + 1;
   for (;;) {
     while (char_class[static_cast<unsigned char>(p[j])] & literal_plain) ++j;  // the padding stops it
@@ -249,10 +250,16 @@ std::int32_t plain_literal_end(const char* p, std::int32_t from, std::int32_t n)
   }
 }
 
-// What the first byte of a symbol asks for: most symbols are read straight from the line.
-enum : std::uint8_t { act_careful = 0, act_name, act_literal, act_dot, act_single };
+// What a byte between symbols asks for: a blank, the line end (the padding's line feed), a
+// comment, or, from act_careful up, the start of a symbol; most symbols are read straight
+// from the line.
+enum : std::uint8_t { act_blank = 0, act_line_end, act_comment, act_careful, act_name, act_literal, act_dot, act_single };
 constexpr std::array<std::uint8_t, 256> first_actions() {
   std::array<std::uint8_t, 256> t{};
+  t.fill(act_careful);
+  t[' '] = t['\t'] = t['\r'] = act_blank;
+  t['\n'] = act_line_end;
+  t['#'] = act_comment;
   for (int b = 0; b < 256; ++b)
     if (char_class[static_cast<std::size_t>(b)] & ident_start) t[static_cast<std::size_t>(b)] = act_name;
   t['"'] = act_literal;
@@ -294,28 +301,39 @@ void read_careful(unsigned char c) {
   }
 }
 
+// A name or plain literal from index from up to end of the line p, entered in the text
+// table. Out of line, as the step's last call: the lookup needs more registers than the
+// rest of the step, which then saves none.
+[[gnu::noinline]] void take_text(const char* p, std::int32_t from, std::int32_t end) {
+  col += end - from;
+  reader_detail::land(p, end);
+  sym_text = intern_line(p, from, end);
+}
+
 // The symbols that need no diagnostic are read straight from the line, with the position
 // in locals: names, plain literals, "..", and the one-character symbols. Each path sets the
 // reader's state before its only call (the text's lookup), so that nothing needs keeping
-// across a call.
+// across a call. Made twice: with Keep false, for a run that keeps no symbol positions, the
+// step tests nothing for them, and a name's lookup is its last call.
+template <bool Keep>
 [[gnu::always_inline]] inline void read_symbol() {
   using namespace reader_detail;
   const char* p;
   std::int32_t i;
   unsigned char c;
+  std::uint8_t action;
   for (;;) {  // blanks and comments; a comment runs to the end of its line
-    if (ch_code < 0) [[unlikely]] {
-      sym_pos = {line_no, col, ch_index()};
-      sym = sym_eof;
-      return;
-    }
-    p = line_text.object()->bytes;
+    p = line_start;  // past the last line, a byte that needs care
     i = line_pos - 1;
     c = static_cast<unsigned char>(p[i]);
-    if (c == ' ' && !blank_width[static_cast<unsigned char>(p[i + 1])]) [[likely]] {  // one blank
-      ++col;
-      c = static_cast<unsigned char>(p[++i]);
-    } else if (blank_width[c]) {
+    action = first_action[c];
+    if (action == act_blank) {
+      if (c == ' ' && first_action[static_cast<unsigned char>(p[i + 1])] >= act_careful) [[likely]] {  // one blank
+        ++col;
+        c = static_cast<unsigned char>(p[++i]);
+        action = first_action[c];
+        break;
+      }
       std::int64_t column = col;  // a tab stops short of overflow: the column saturates
       do {
         if (c == ' ') {
@@ -329,64 +347,68 @@ void read_careful(unsigned char c) {
         c = static_cast<unsigned char>(p[i]);
       } while (blank_width[c]);
       col = column < INT_MAX ? static_cast<int>(column) : INT_MAX;
+      action = first_action[c];
     }
-    if (c != '\n') {  // the padding's line feed stands at the line's end, and no other
-      if (c != '#') break;
-      if (comment_hook) [[unlikely]] {
-        land(i);
-        comment_hook({line_no, col, i}, line_length);
-      }
-      // the column on the line end goes unseen: the line end sets it to 1
+    if (action >= act_careful) [[likely]] break;
+    if (action == act_comment && comment_hook) [[unlikely]] {
+      land(i);
+      comment_hook({line_no, col, i}, line_length);
     }
-    // the line end, as read_ch passes it; nothing is kept across the calls
+    // the line end, as read_ch passes it, or a comment's, whose column goes unseen: the line
+    // end sets it to 1; nothing is kept across the calls
     line_no += line_no < INT_MAX;
     col = 1;
     line_pos = line_length + 1;
     next_line();
   }
-  sym_pos = {line_no, col, i};
-  std::uint8_t action = first_action[c];
-  std::int32_t end;
+  if constexpr (Keep) sym_pos = {line_no, col, i};
   if (action == act_name) [[likely]] {
     if (angle_id_style) [[unlikely]]
       return land(i), read_word();
-    end = name_end(p, i + 1);
     sym = sym_ident;
+    return take_text(p, i, name_end(p, i + 1));
   } else if (action >= act_single) {
     ++col;
-    land(i + 1);
+    land(p, i + 1);
     sym = action - act_single;
     return;
   } else if (action == act_literal) {
-    end = plain_literal_end(p, i, line_length);
+    std::int32_t end = plain_literal_end(p, i, line_length);
     if (end < 0) return land(i), read_careful(c);
     sym = sym_string;
-    if (!keep_literal_texts) {  // seen once, then dropped: a view of the line will do
-      col += end - i;
-      land(end);
-      literal_view = {0, end - i, p + i};
-      sym_text = String(&literal_view);
-      sym_entry = nullptr;
-      return;
-    }
+    if (keep_literal_texts) return take_text(p, i, end);
+    col += end - i;  // seen once, then dropped: a view of the line will do
+    land(p, end);
+    literal_view = {0, end - i, p + i};
+    sym_text = String(&literal_view);
+    sym_entry = nullptr;
+    return;
   } else if (action == act_dot && p[i + 1] == '.') {  // the padding stands after a line's last byte
     col += 2;
-    land(i + 2);
+    land(p, i + 2);
     sym = sym_range;
     return;
-  } else {
-    return land(i), read_careful(c);
   }
-  col += end - i;
-  land(end);
-  sym_text = intern_line(p, i, end);
+  if (ch_code < 0) [[unlikely]] {
+    sym = sym_eof;
+    return;
+  }
+  return land(i), read_careful(c);
+}
+}  // namespace
+
+namespace {
+[[gnu::noinline]] void read_sym_keeping_positions() {
+  read_symbol<true>();
+  sym_end = ch_index();
+  if (sym_hook) sym_hook();
 }
 }  // namespace
 
 void read_sym() {
-  read_symbol();
-  sym_end = ch_index();
-  if (sym_hook) [[unlikely]] sym_hook();
+  if (keep_symbol_positions) [[unlikely]]
+    return read_sym_keeping_positions();
+  read_symbol<false>();
 }
 
 // string = '"' { char | escape } '"' ; escapes are checked, never decoded, so the text is

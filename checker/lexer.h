@@ -34,6 +34,10 @@ extern Text_entry* sym_entry;
 // nothing keeps it, sym_text views the line instead: the same bytes, valid until the next
 // symbol, with no lookup and no copy.
 extern bool keep_literal_texts;
+// Whether sym_pos and sym_end are kept (true unless set otherwise): only the tree's positions
+// and the symbol hook read them, and a plain check pays nothing for them. Kept whenever
+// sym_hook is set.
+extern bool keep_symbol_positions;
 
 // Observers for the companions, null for synlint. sym_hook sees every symbol once read_sym
 // has delivered it; comment_hook every comment, from its "#" to the end of its line.

@@ -29,7 +29,7 @@ class Text_table {
   // Gives the slots back, entries and texts staying: for a run that enters no more names,
   // since one entered again afterwards would get an entry of its own.
   void release() {
-    if (slots_ != first_) std::free(slots_);
+    if (from_heap(size_)) std::free(slots_);
     first_[0] = first_[1] = Slot{};
     slots_ = first_;
     size_ = 2;
@@ -62,9 +62,11 @@ class Text_table {
   [[gnu::always_inline]] static Short_key short_key(const char* p, std::size_t n) {
 #if defined(__SSE2__)
     if constexpr (Padded) {
-      const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      // sixteen ones then sixteen zeros: the sixteen bytes from 16 - n on keep the first n
+      alignas(32) static constexpr unsigned char prefix_masks[2 * short_size] = {
+          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      v = _mm_and_si128(v, _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), index));
+      v = _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(prefix_masks + short_size - n)));
       return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)),
               static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)))};
     }
@@ -84,9 +86,27 @@ class Text_table {
         Slot& s = slots_[i];
         if (!s.entry) [[unlikely]]
           return fill(s, tag, p, n);
-        const char* b = s.entry->object.bytes;
+        const char* b = reinterpret_cast<const char*>(s.entry + 1);  // where fill puts the bytes
         if (s.tag == tag && static_cast<std::size_t>(s.entry->object.length) == n && load8(b) == k.lo &&
             load8(b + 8) == k.hi) [[likely]]
+          return s.entry;
+      }
+    }
+    return lookup_long(p, n);
+  }
+
+  // Out of line: a long key is rare, and its registers would be saved for every short one.
+  [[gnu::noinline]] Text_entry* lookup_long(const char* p, std::size_t n) {
+    std::size_t mask = size_ - 1;
+    if (n <= 2 * short_size) {  // the most of them: four words, the last two overlapping the first
+      std::uint64_t a0 = load8(p), a1 = load8(p + 8), b0 = load8(p + n - 16), b1 = load8(p + n - 8);
+      auto tag = static_cast<std::uint32_t>(mix(b0 ^ mix(a0 ^ n, a1), b1 ^ long_seed) >> 32);  // long_hash's steps
+      for (std::size_t i = tag >> shift_;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (!s.entry) return fill(s, tag, p, n);
+        const char* b = reinterpret_cast<const char*>(s.entry + 1);
+        if (s.tag == tag && static_cast<std::size_t>(s.entry->object.length) == n && load8(b) == a0 &&
+            load8(b + 8) == a1 && load8(b + n - 16) == b0 && load8(b + n - 8) == b1)
           return s.entry;
       }
     }
@@ -126,8 +146,9 @@ class Text_table {
     const char* end = p + n;
     std::uint64_t seed = n;
     for (; end - p > 16; p += 16) seed = mix(load8(p) ^ seed, load8(p + 8));
-    return mix(load8(end - 16) ^ seed, load8(end - 8) ^ 0x8EBC6AF09C88C6E3u);
+    return mix(load8(end - 16) ^ seed, load8(end - 8) ^ long_seed);
   }
+  static constexpr std::uint64_t long_seed = 0x8EBC6AF09C88C6E3u;
 
   // fixed-size loads again, overlapping at the end: a call of memcmp costs more than a short name
   static bool same_bytes(const char* a, const char* b, std::size_t n) {
@@ -154,14 +175,18 @@ class Text_table {
 
   // At most half full, so that a lookup seldom probes more than one slot; made at the first
   // use of the table, so that a run that reads no name makes none. The slots come
-  // zeroed (empty) from calloc, which takes large blocks from the system already zeroed;
-  // like every text, the table lives until the process ends.
+  // zeroed (empty) without a memset (see from_heap); like every text, the table lives
+  // until the process ends.
   [[gnu::noinline]] void grow() {
     Slot* old = slots_;
     std::size_t old_size = size_;
     size_ = old == first_ ? 1024 : old_size * 2;
-    slots_ = static_cast<Slot*>(std::calloc(size_, sizeof(Slot)));
-    if (!slots_) out_of_memory();
+    if (from_heap(size_)) {
+      slots_ = static_cast<Slot*>(std::calloc(size_, sizeof(Slot)));
+      if (!slots_) out_of_memory();
+    } else {
+      slots_ = static_cast<Slot*>(checked_alloc(size_ * sizeof(Slot)));
+    }
     if (size_ > std::size_t{1} << 31) out_of_memory();  // the tag numbers the slots
     shift_ = 32;
     for (std::size_t s = size_; s > 1; s >>= 1) --shift_;
@@ -173,8 +198,13 @@ class Text_table {
       while (slots_[i].entry) i = (i + 1) & mask;
       slots_[i] = s;
     }
-    if (old != first_) std::free(old);
+    if (from_heap(old_size)) std::free(old);
   }
+
+  // A table of up to 8192 slots comes zeroed from the arena, where the ones it outgrows
+  // stay behind (240 KB in all); a larger one from calloc, which maps it from the system
+  // already zeroed and gives it back when it is outgrown.
+  static bool from_heap(std::size_t size) { return size > 8192; }
 
   Slot first_[2] = {};  // the table before its first entry: no allocation for a run without names
   Slot* slots_ = first_;

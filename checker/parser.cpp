@@ -127,12 +127,8 @@ Expr read_literal() {
 // Inline in the term: a factor is read once per symbol, the enclosed ones out of line.
 template <bool Tree>
 [[gnu::always_inline]] inline Expr parse_factor() {
-  switch (sym) {
-  case sym_lparen: return read_group<Tree>();
-  case sym_lbracket: return read_enclosed<Tree>(option, sym_rbracket, "expected `]'"_s);
-  case sym_lbrace: return read_enclosed<Tree>(repeat, sym_rbrace, "expected `}'"_s);
-  case sym_string: return read_literal<Tree>();
-  case sym_ident: {
+  // tested in the order of their frequency, a name first: a jump table costs more
+  if (sym == sym_ident) [[likely]] {
     Expr e = new_expr<Tree>(ref);
     Id id = add_use(sym_entry);  // before read_sym: the line recorded is the identifier's own
     if constexpr (Tree) e->set_id(id);
@@ -140,8 +136,13 @@ template <bool Tree>
     read_sym();
     return e;
   }
-  default: return nullptr;  // cannot begin a factor; sym is left for the caller
-  }
+  if (sym == sym_string) return read_literal<Tree>();
+  static_assert(sym_lbrace == 4 && sym_lbracket == 6 && sym_lparen == 8 && sym_rparen == 9,
+                "the opening brackets are the even symbols from 4 to 8");
+  if (sym < sym_lbrace || sym > sym_lparen || (sym & 1)) return nullptr;  // cannot begin a factor; sym is left for the caller
+  if (sym == sym_lparen) return read_group<Tree>();
+  if (sym == sym_lbracket) return read_enclosed<Tree>(option, sym_rbracket, "expected `]'"_s);
+  return read_enclosed<Tree>(repeat, sym_rbrace, "expected `}'"_s);
 }
 
 // term = factor { factor } ;
@@ -215,6 +216,7 @@ Decl read_decl() {
 // grammar = { rule } ;
 void read_decls(String name) {
   keep_literal_texts = building() || sym_hook;  // only the tree and the companions keep them
+  keep_symbol_positions = record_positions || sym_hook;
   open_source(name);
   read_sym();
   std::int32_t count = 0;

@@ -34,6 +34,9 @@ void print_source_line();
 namespace reader_detail {
 extern std::int32_t line_pos;  // next index to deliver; length + 1 once the line end is out
 extern std::int32_t line_length;  // of line_text, 0 for NIL
+// line_text's bytes; past the last line (and in an empty file), zeros on either side, a
+// byte that needs care, so that the lexer tests for the end of the file only there
+extern const char* line_start;
 void next_line_or_end();       // the step past a line end, the end of the file included
 void next_line();              // the same when ch is the line end of a line
 }  // namespace reader_detail
@@ -71,7 +74,12 @@ namespace reader_detail {
 // length); col is the caller's to keep.
 inline void land(std::int32_t to) {
   line_pos = to + 1;
-  ch_code = line_text.byte(to);  // the line's padding begins with a line feed
+  ch_code = static_cast<unsigned char>(line_start[to]);  // the line's padding begins with a line feed
+}
+// the same for the caller that holds line_start as p
+inline void land(const char* p, std::int32_t to) {
+  line_pos = to + 1;
+  ch_code = static_cast<unsigned char>(p[to]);
 }
 }  // namespace reader_detail
 

@@ -277,30 +277,7 @@ String ReadLine(bool trap, File file) {
 #endif
 }
 
-namespace {
-String_object line_view;  // the line ReadLineInPlace gives when it stands whole in the buffer
-}  // namespace
+namespace io_detail {
+String_object line_view;
+}  // namespace io_detail
 
-String ReadLineInPlace(bool trap, File file) {
-#if defined(__GLIBC__)
-  if (file && (file->access & access_read) && file->fd != -1 && !file->unbuffered) {
-    std::FILE* stream = file->stream;
-    char* next = stream->_IO_read_ptr;
-    char* end = stream->_IO_read_end;
-    auto* line_end = next < end ? static_cast<char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next))) : nullptr;
-    if (line_end) {
-      error_code = 0;
-      stream->_IO_read_ptr = line_end + 1;
-      auto n = static_cast<std::int32_t>(line_end - next);
-      if (n <= 1) return make_string(next, n);  // the shared strings, as ReadLine gives them
-      line_view = {0, n, next};
-      return String(&line_view);
-    }
-  }
-#endif
-  return ReadLine(trap, file);
-}
-
-void ReleaseLine(String line) {
-  if (line.object() != &line_view) free_heap_string(line);
-}
