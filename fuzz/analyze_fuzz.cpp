@@ -6,7 +6,7 @@
 int synlint_analyze_entry(int argc, char** argv);  // synlint-analyze's main, renamed by analyze_entry.cpp
 
 int main(int argc, char** argv) {
-  // bit i of the option byte adds option_words[i]; the names are ones the seeds use
+  // bit i of the option byte adds option_words[i]; the names occur in the harness's seed grammars
   static const std::vector<std::vector<const char*>> option_words = {
       {"--sets"},                // 0x01
       {"--sarif"},               // 0x02

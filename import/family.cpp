@@ -1,5 +1,5 @@
 // The reader of the two Wirth-style notations: ISO/IEC 14977 EBNF and the EBNF of Go's
-// specification. They differ in spelling only (what joins factors, ends a rule, quotes a
+// language reference. They differ in spelling only (what joins factors, ends a rule, quotes a
 // literal, opens a comment), so one parser runs on a table of the two spellings.
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-// The reader of the XML specification's EBNF (and the SPARQL and REx habits around it):
+// The reader of the XML recommendation's EBNF (and the SPARQL and REx habits around it):
 // "[n] name ::= expression" with no terminator, so a rule ends where the next begins;
 // postfix "?", "*", "+"; "A - B"; "#xN"; character classes.
 #include "import/lexing.h"

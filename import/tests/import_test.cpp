@@ -310,9 +310,9 @@ std::size_t count_rules(const std::string& text, const std::regex& rule) {
 }
 
 TEST(ImportRoundTrip, GoSpecification) {
-  std::string spec = go_spec_path();
-  if (spec.empty()) GTEST_SKIP() << "the Go specification is not installed (Debian package golang-doc)";
-  std::string html = read_file(spec), grammar;
+  std::string reference = go_spec_path();
+  if (reference.empty()) GTEST_SKIP() << "the Go language reference is not installed (Debian package golang-doc)";
+  std::string html = read_file(reference), grammar;
   const std::string open = "<pre class=\"ebnf\">";
   for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at)) {
     at += open.size();
@@ -320,12 +320,12 @@ TEST(ImportRoundTrip, GoSpecification) {
     grammar += unescape_html(html.substr(at, end - at)) + "\n";
   }
   ASSERT_GT(grammar.size(), 1000u);
-  std::string dir = scratch_dir("go-spec");
+  std::string dir = scratch_dir("go-reference");
   write_file(dir + "/go.ebnf", grammar);
   Run_result r = run_program(import_binary(), {"--from", "go", "go.ebnf", "-o", "out.ebnf"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
-  expect_clean(dir, "out.ebnf", "the Go specification");
+  expect_clean(dir, "out.ebnf", "the Go language reference");
   std::string out = read_file(dir + "/out.ebnf");
   std::size_t source_rules = count_rules(grammar, std::regex(R"((?:^|\n)[ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]*=)"));
   std::size_t written = count_rules(out, std::regex(R"(\n# line [0-9]+\n(?:#[^\n]*\n)*([A-Za-z_][A-Za-z0-9_]*) =)"));
