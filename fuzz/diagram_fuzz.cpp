@@ -70,17 +70,5 @@ int main(int argc, char** argv) {
   else if (!(options & stdout_bit) && !show)
     words.insert(words.end(), {"-o", out_dir + "/page.html"});
   words.push_back(path);
-  std::vector<char*> args;
-  for (std::string& w : words) args.push_back(w.data());
-  args.push_back(nullptr);
-
-  if (show) {
-    for (size_t i = 1; i + 1 < words.size(); ++i) std::fprintf(stderr, "%s ", words[i].c_str());
-    std::fprintf(stderr, "GRAMMAR\n");
-  } else {
-    // the output is not checked here, and writing it to a terminal or pipe only costs time
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDOUT_FILENO);
-  }
-  return diagram_entry(static_cast<int>(words.size()), args.data());
+  return harness::launch(words, show, diagram_entry);
 }

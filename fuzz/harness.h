@@ -57,6 +57,23 @@ inline std::string memory_file(const char* name, const std::string& bytes) {
 
 inline std::string grammar_file(const std::string& grammar) { return memory_file("grammar", grammar); }
 
+// Calls entry with words (the program's name first, the grammar last); with show, names the
+// options on standard error, else drops standard output.
+inline int launch(std::vector<std::string>& words, bool show, int (*entry)(int, char**)) {
+  std::vector<char*> args;
+  for (std::string& w : words) args.push_back(w.data());
+  args.push_back(nullptr);
+  if (show) {
+    for (size_t i = 1; i + 1 < words.size(); ++i) std::fprintf(stderr, "%s ", words[i].c_str());
+    std::fprintf(stderr, "GRAMMAR\n");
+  } else {
+    // the output is not checked here, and writing it to a terminal or pipe only costs time
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDOUT_FILENO);
+  }
+  return entry(static_cast<int>(words.size()), args.data());
+}
+
 // One run of entry: bit i of the option byte adds the words option_words[i]; context_bit is
 // the bit of --print-context, dropped for inputs past the budget.
 inline int run(int argc, char** argv, const char* program, const std::vector<std::vector<const char*>>& option_words,
@@ -87,18 +104,6 @@ inline int run(int argc, char** argv, const char* program, const std::vector<std
     if (options & (1u << bit))
       for (const char* w : option_words[bit]) words.emplace_back(w);
   words.push_back(path);
-  std::vector<char*> args;
-  for (std::string& w : words) args.push_back(w.data());
-  args.push_back(nullptr);
-
-  if (show) {
-    for (size_t i = 1; i + 1 < words.size(); ++i) std::fprintf(stderr, "%s ", words[i].c_str());
-    std::fprintf(stderr, "GRAMMAR\n");
-  } else {
-    // the output is not checked here, and writing it to a terminal or pipe only costs time
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDOUT_FILENO);
-  }
-  return entry(static_cast<int>(words.size()), args.data());
+  return launch(words, show, entry);
 }
 }  // namespace harness
