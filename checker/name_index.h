@@ -78,7 +78,7 @@ class Text_table {
 
   template <bool Padded>
   [[gnu::always_inline]] Text_entry* lookup(const char* p, std::size_t n) {
-    std::size_t mask = size_ - 1;  // fill keeps the table at most half full, so a slot is free
+    std::size_t mask = size_ - 1;  // fill keeps a slot free
     if (n <= short_size) [[likely]] {
       Short_key k = short_key<Padded>(p, n);
       auto tag = static_cast<std::uint32_t>(mix(k.lo, k.hi ^ n) >> 32);
@@ -129,7 +129,9 @@ class Text_table {
     e->id = nullptr;
     s.tag = tag;
     s.entry = e;
-    if (++used_ * 2 >= size_) grow();
+    // Half full while the table fits in the caches; three quarters beyond, where each name
+    // has few bytes of the file to pay for its slots and a probe costs a miss either way.
+    if (++used_ * 2 >= size_ && (!from_heap(size_) || used_ * 4 >= size_ * 3)) grow();
     return e;
   }
 
@@ -173,7 +175,7 @@ class Text_table {
     return w;
   }
 
-  // At most half full, so that a lookup seldom probes more than one slot; made at the first
+  // Seldom more than one probe a lookup, see fill; made at the first
   // use of the table, so that a run that reads no name makes none. The slots come
   // zeroed (empty) without a memset (see from_heap); like every text, the table lives
   // until the process ends.

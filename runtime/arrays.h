@@ -36,7 +36,7 @@ T array_get(const Array_object<T>* a, std::int32_t i, const Site_ref& site) {
   return a->storage[i];
 }
 
-// Grows to capacity * 3 / 2 + 10 (or i + 1), zero-filling the new slots once.
+// Grows to capacity * 3 / 2 + 10 (or i + 1); the new slots come zeroed from checked_grow.
 template <class T>
 void array_grow(Array_object<T>* a, std::int32_t i) {
   static_assert(std::is_trivially_copyable_v<T>);
@@ -46,8 +46,6 @@ void array_grow(Array_object<T>* a, std::int32_t i) {
   auto capacity = static_cast<std::int32_t>(wanted);
   std::size_t old_bytes = static_cast<std::size_t>(a->capacity) * sizeof(T);
   a->storage = static_cast<T*>(checked_grow(a->storage, old_bytes, static_cast<std::size_t>(capacity) * sizeof(T)));
-  std::memset(static_cast<void*>(a->storage + a->capacity), 0,
-              static_cast<std::size_t>(capacity - a->capacity) * sizeof(T));
   a->capacity = capacity;
 }
 

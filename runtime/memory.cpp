@@ -44,7 +44,44 @@ void* checked_alloc(std::size_t n) {
   return latest;
 }
 
+namespace {
+// A block that grows past this gets a mapping of its own, resized by the system: growing
+// by copying in the arena would leave every outgrown copy behind, twice the final size in
+// all, and the copying itself touches every page again.
+constexpr std::size_t own_mapping_size = std::size_t{1} << 20;
+
+// The blocks with a mapping of their own, so that growing one can tell it from an arena
+// block; few arrays grow that large, and one that finds the list full grows in the arena.
+struct Mapping {
+  void* block;
+  std::size_t size;
+};
+Mapping mappings[64];
+std::size_t mapping_count = 0;
+
+void* grow_mapping(void* block, std::size_t old_n, std::size_t n) {
+  n = (n + 4095) & ~std::size_t{4095};
+  for (std::size_t k = 0; k < mapping_count; ++k) {
+    Mapping& m = mappings[k];
+    if (m.block != block) continue;
+    if (n <= m.size) return block;
+    void* p = mremap(block, m.size, n, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) out_of_memory();
+    m = {p, n};
+    return p;
+  }
+  if (mapping_count == sizeof mappings / sizeof mappings[0]) return nullptr;
+  void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) out_of_memory();
+  if (old_n > 0) std::memcpy(p, block, old_n);
+  mappings[mapping_count++] = {p, n};
+  return p;
+}
+}  // namespace
+
 void* checked_grow(void* block, std::size_t old_n, std::size_t n) {
+  if (n >= own_mapping_size && n > old_n)
+    if (void* p = grow_mapping(block, old_n, n)) return p;
   if (block && block == latest && static_cast<std::size_t>(chunk_end - latest) >= aligned(n)) {
     chunk_next = latest + aligned(n);
     return block;
