@@ -78,6 +78,7 @@ void print_out(String s) { print_out(s, NIL); }
 void (*diagnostic_hook)(String label, String message) = nullptr;
 
 String diagnostic_text(String label, String message) {
+  settle_col();
   String context = opt_print_context
                        ? concat("\n\t"_s, line_text, "\n\t"_s, replicate(" "_s, col - 1), "\\_ HERE\n"_s)
                        : NIL;
@@ -86,6 +87,7 @@ String diagnostic_text(String label, String message) {
 }
 
 void report(String label, String message) {
+  settle_col();
   if (diagnostic_hook) [[unlikely]] {
     diagnostic_hook(label, message);
     return;

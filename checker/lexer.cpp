@@ -304,18 +304,39 @@ void read_careful(unsigned char c) {
 // A name or plain literal from index from up to end of the line p, entered in the text
 // table. Out of line, as the step's last call: the lookup needs more registers than the
 // rest of the step, which then saves none.
+template <bool Keep>
 [[gnu::noinline]] void take_text(const char* p, std::int32_t from, std::int32_t end) {
-  col += end - from;
+  if constexpr (Keep) col += end - from;
   reader_detail::land(p, end);
   sym_text = intern_line(p, from, end);
+}
+
+void read_symbol_past_lines();
+
+// The careful reads move col with ch, so a plain step hands them a col that is exact.
+[[gnu::noinline]] void read_careful_keeping_col(unsigned char c) {
+  keep_col();
+  read_careful(c);
+  let_col_lag();
+}
+[[gnu::noinline]] void read_word_keeping_col() {
+  keep_col();
+  read_word();
+  let_col_lag();
+}
+template <bool Keep>
+[[gnu::always_inline]] inline void read_careful_step(unsigned char c) {
+  if constexpr (Keep) read_careful(c);
+  else read_careful_keeping_col(c);
 }
 
 // The symbols that need no diagnostic are read straight from the line, with the position
 // in locals: names, plain literals, "..", and the one-character symbols. Each path sets the
 // reader's state before its only call (the text's lookup), so that nothing needs keeping
-// across a call. Made twice: with Keep false, for a run that keeps no symbol positions, the
-// step tests nothing for them, and a name's lookup is its last call.
-template <bool Keep>
+// across a call. With Keep false, for a run that keeps no symbol positions, the step tests
+// nothing for them and leaves col behind (see col_lags). With Lines false, the step hands a line end or comment on to the
+// instance that passes lines: its only calls are then its last, and it saves no registers.
+template <bool Keep, bool Lines>
 [[gnu::always_inline]] inline void read_symbol() {
   using namespace reader_detail;
   const char* p;
@@ -329,12 +350,13 @@ template <bool Keep>
     action = first_action[c];
     if (action == act_blank) {
       if (c == ' ' && first_action[static_cast<unsigned char>(p[i + 1])] >= act_careful) [[likely]] {  // one blank
-        ++col;
+        if constexpr (Keep) ++col;
         c = static_cast<unsigned char>(p[++i]);
         action = first_action[c];
         break;
       }
-      std::int64_t column = col;  // a tab stops short of overflow: the column saturates
+      // a tab stops short of overflow: the column saturates
+      std::int64_t column = Keep ? col : i + 1 + col_offset;
       do {
         if (c == ' ') {
           std::int32_t j = space_run_end(p, i + 1);
@@ -346,45 +368,56 @@ template <bool Keep>
         }
         c = static_cast<unsigned char>(p[i]);
       } while (blank_width[c]);
-      col = column < INT_MAX ? static_cast<int>(column) : INT_MAX;
+      if (column > INT_MAX) column = INT_MAX;
+      if constexpr (Keep) col = static_cast<int>(column);
+      else col_offset = column - (i + 1);
       action = first_action[c];
     }
     if (action >= act_careful) [[likely]] break;
-    if (action == act_comment && comment_hook) [[unlikely]] {
+    if constexpr (!Lines) {
       land(i);
-      comment_hook({line_no, col, i}, line_length);
+      return read_symbol_past_lines();
     }
+    if constexpr (Keep)  // a run with a comment hook keeps positions
+      if (action == act_comment && comment_hook) [[unlikely]] {
+        land(i);
+        comment_hook({line_no, col, i}, line_length);
+      }
     // the line end, as read_ch passes it, or a comment's, whose column goes unseen: the line
     // end sets it to 1; nothing is kept across the calls
     line_no += line_no < INT_MAX;
-    col = 1;
+    if constexpr (Keep) col = 1;
+    else col_offset = 0;
     line_pos = line_length + 1;
     next_line();
   }
   if constexpr (Keep) sym_pos = {line_no, col, i};
   if (action == act_name) [[likely]] {
-    if (angle_id_style) [[unlikely]]
-      return land(i), read_word();
+    if (angle_id_style) [[unlikely]] {
+      land(i);
+      if constexpr (Keep) return read_word();
+      else return read_word_keeping_col();
+    }
     sym = sym_ident;
-    return take_text(p, i, name_end(p, i + 1));
+    return take_text<Keep>(p, i, name_end(p, i + 1));
   } else if (action >= act_single) {
-    ++col;
+    if constexpr (Keep) ++col;
     land(p, i + 1);
     sym = action - act_single;
     return;
   } else if (action == act_literal) {
     std::int32_t end = plain_literal_end(p, i, line_length);
-    if (end < 0) return land(i), read_careful(c);
+    if (end < 0) return land(i), read_careful_step<Keep>(c);
     sym = sym_string;
-    if (keep_literal_texts) return take_text(p, i, end);
-    col += end - i;  // seen once, then dropped: a view of the line will do
+    if (keep_literal_texts) return take_text<Keep>(p, i, end);
+    if constexpr (Keep) col += end - i;  // seen once, then dropped: a view of the line will do
     land(p, end);
     literal_view = {0, end - i, p + i};
     sym_text = String(&literal_view);
     sym_entry = nullptr;
     return;
   } else if (action == act_dot && p[i + 1] == '.') {  // the padding stands after a line's last byte
-    col += 2;
+    if constexpr (Keep) col += 2;
     land(p, i + 2);
     sym = sym_range;
     return;
@@ -393,22 +426,26 @@ template <bool Keep>
     sym = sym_eof;
     return;
   }
-  return land(i), read_careful(c);
+  return land(i), read_careful_step<Keep>(c);
 }
 }  // namespace
 
 namespace {
 [[gnu::noinline]] void read_sym_keeping_positions() {
-  read_symbol<true>();
+  read_symbol<true, true>();
   sym_end = ch_index();
   if (sym_hook) sym_hook();
 }
+
+[[gnu::noinline]] void read_symbol_past_lines() { read_symbol<false, true>(); }
 }  // namespace
+
+void read_plain_sym() { read_symbol<false, false>(); }
 
 void read_sym() {
   if (keep_symbol_positions) [[unlikely]]
     return read_sym_keeping_positions();
-  read_symbol<false>();
+  read_plain_sym();
 }
 
 // string = '"' { char | escape } '"' ; escapes are checked, never decoded, so the text is

@@ -45,6 +45,9 @@ extern void (*sym_hook)();
 extern void (*comment_hook)(Src_pos start, std::int32_t end);
 
 void read_sym();
+// read_sym for a run that keeps no symbol positions: the parse that makes no tree reads
+// every symbol this way, without the test.
+void read_plain_sym();
 // The classes of name characters, as the matcher's patterns "[a-zA-Z_]", "[a-zA-Z0-9_]"
 // and "[\\-a-zA-Z0-9_ ]" (names written <SOME ID>) define them.
 bool is_name_start(unsigned char b);

@@ -36,6 +36,9 @@ Expr_record placeholder_expr;
 Decl_record placeholder_decl;
 
 bool building() { return build_tree || record_positions; }
+// The parse without a tree is for a plain check: it keeps no symbol positions either, and
+// takes the lexer's plain step.
+bool checking_only() { return !building() && !keep_symbol_positions; }
 
 // The parse is one set of functions made twice: with Tree false, for a run that reads no
 // tree, every step that makes or fills a node is left out at compile time.
@@ -78,16 +81,22 @@ Expr new_expr(Expr_kind kind) {
 }
 
 template <bool Tree>
+[[gnu::always_inline]] inline void next_sym() {
+  if constexpr (Tree) read_sym();
+  else read_plain_sym();
+}
+
+template <bool Tree>
 Expr parse_expr();
 
 // "(" expression ")": no node of its own, the inner expression stands for itself
 template <bool Tree>
 [[gnu::noinline]] Expr read_group() {
   Nesting_guard guard;
-  read_sym();
+  next_sym<Tree>();
   Expr e = parse_expr<Tree>();
   if (sym != sym_rparen) fatal("expected `)'"_s);
-  read_sym();
+  next_sym<Tree>();
   return e;
 }
 
@@ -96,11 +105,11 @@ template <bool Tree>
 [[gnu::noinline]] Expr read_enclosed(Expr_kind kind, int closing, String message) {
   Nesting_guard guard;
   Expr e = new_expr<Tree>(kind);
-  read_sym();
+  next_sym<Tree>();
   Expr sub = parse_expr<Tree>();
   if constexpr (Tree) e->set_sub(sub);
   if (sym != closing) fatal(message);
-  read_sym();
+  next_sym<Tree>();
   return e;
 }
 
@@ -110,15 +119,15 @@ Expr read_literal() {
   Expr e = new_expr<Tree>(literal);
   if constexpr (Tree) e->set_text(sym_text);
   set_end<Tree>(e);
-  read_sym();
+  next_sym<Tree>();
   if (sym == sym_range) {
-    read_sym();
+    next_sym<Tree>();
     if (sym != sym_string) fatal("expected string after range separator"_s);
     if constexpr (Tree) {
       e->set_text(concat(e->text(), ".."_s, sym_text));
       if (!record_positions || sym_pos.line == positioned(e).pos.line) set_end<Tree>(e);
     }
-    read_sym();
+    next_sym<Tree>();
   }
   return e;
 }
@@ -133,7 +142,7 @@ template <bool Tree>
     Id id = add_use(sym_entry);  // before read_sym: the line recorded is the identifier's own
     if constexpr (Tree) e->set_id(id);
     set_end<Tree>(e);
-    read_sym();
+    next_sym<Tree>();
     return e;
   }
   if (sym == sym_string) return read_literal<Tree>();
@@ -174,7 +183,7 @@ Expr parse_expr() {
   if (sym != sym_bar) return t;  // one term is the term itself
   if constexpr (!Tree) {
     while (sym == sym_bar) {
-      read_sym();
+      next_sym<Tree>();
       parse_termin<Tree>();
     }
     return &placeholder_expr;
@@ -182,7 +191,7 @@ Expr parse_expr() {
     std::size_t first = pending.size();
     pending.push_back(t);
     while (sym == sym_bar) {
-      read_sym();
+      next_sym<Tree>();
       Expr u = parse_termin<Tree>();  // before the push: the term's own items go on and off the top
       pending.push_back(u);
     }
@@ -191,9 +200,9 @@ Expr parse_expr() {
 }
 }  // namespace
 
-Expr read_factor() { return building() ? parse_factor<true>() : parse_factor<false>(); }
-Expr read_termin() { return building() ? parse_termin<true>() : parse_termin<false>(); }
-Expr read_expr() { return building() ? parse_expr<true>() : parse_expr<false>(); }
+Expr read_factor() { return checking_only() ? parse_factor<false>() : parse_factor<true>(); }
+Expr read_termin() { return checking_only() ? parse_termin<false>() : parse_termin<true>(); }
+Expr read_expr() { return checking_only() ? parse_expr<false>() : parse_expr<true>(); }
 
 // rule = identifier "=" expression ";" ;
 Decl read_decl() {
@@ -216,8 +225,9 @@ Decl read_decl() {
 // grammar = { rule } ;
 void read_decls(String name) {
   keep_literal_texts = building() || sym_hook;  // only the tree and the companions keep them
-  keep_symbol_positions = record_positions || sym_hook;
+  keep_symbol_positions = record_positions || sym_hook || comment_hook;
   open_source(name);
+  if (!keep_symbol_positions) let_col_lag();
   read_sym();
   std::int32_t count = 0;
   while (sym != sym_eof) {

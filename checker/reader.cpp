@@ -19,6 +19,8 @@ namespace reader_detail {
 std::int32_t line_pos = 0;
 int ch_code = -1;
 std::int32_t line_length = 0;
+bool col_lags = false;
+std::int64_t col_offset = 0;
 namespace {
 // Zeros, for line_start past the last line: the byte at its index -1 (an empty file's ch
 // before any line) and at 0 (after a last line) alike.

@@ -83,6 +83,32 @@ inline void land(const char* p, std::int32_t to) {
 }
 }  // namespace reader_detail
 
+namespace reader_detail {
+// In a run that keeps no symbol positions, the lexer's plain step leaves col behind: while
+// col_lags, the column of ch is ch_index() + 1 + col_offset, since every byte of a plain
+// symbol takes one column and only blanks move col_offset.
+extern bool col_lags;
+extern std::int64_t col_offset;
+}  // namespace reader_detail
+
+// Makes col the column of ch, for whatever reads it next.
+inline void settle_col() {
+  if (reader_detail::col_lags) [[unlikely]] {
+    std::int64_t c = ch_index() + 1 + reader_detail::col_offset;  // a tab stops short of overflow
+    col = c < INT_MAX ? static_cast<int>(c) : INT_MAX;
+  }
+}
+// col moves with ch from here on, as read_ch moves it...
+inline void keep_col() {
+  settle_col();
+  reader_detail::col_lags = false;
+}
+// ...and from here on the plain step leaves it behind again.
+inline void let_col_lag() {
+  reader_detail::col_offset = static_cast<std::int64_t>(col) - (ch_index() + 1);
+  reader_detail::col_lags = true;
+}
+
 // The same when the caller knows that no tab stands before to: every byte is one column.
 // Inline: the lexer passes every word and literal this way.
 inline void skip_plain_to(std::int32_t to) {
