@@ -410,7 +410,8 @@ template <bool Keep, bool Lines>
     if (end < 0) return land(i), read_careful_step<Keep>(c);
     sym = sym_string;
     if (keep_literal_texts) return take_text<Keep>(p, i, end);
-    if constexpr (Keep) col += end - i;  // seen once, then dropped: a view of the line will do
+    if constexpr (!Keep) return land(p, end);  // a plain check: nothing reads the text
+    col += end - i;  // seen once, then dropped: a view of the line will do
     land(p, end);
     literal_view = {0, end - i, p + i};
     sym_text = String(&literal_view);

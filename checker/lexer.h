@@ -32,7 +32,9 @@ struct Text_entry;
 extern Text_entry* sym_entry;
 // Whether the text of a plain literal outlives its symbol (true unless set otherwise). When
 // nothing keeps it, sym_text views the line instead: the same bytes, valid until the next
-// symbol, with no lookup and no copy.
+// symbol, with no lookup and no copy. A run that keeps no symbol positions either is a plain
+// check, whose parse reads no literal's text: read_plain_sym then leaves sym_text and
+// sym_entry as they stand.
 extern bool keep_literal_texts;
 // Whether sym_pos and sym_end are kept (true unless set otherwise): only the tree's positions
 // and the symbol hook read them, and a plain check pays nothing for them. Kept whenever

@@ -175,14 +175,15 @@ class Text_table {
     return w;
   }
 
-  // Seldom more than one probe a lookup, see fill; made at the first
-  // use of the table, so that a run that reads no name makes none. The slots come
-  // zeroed (empty) without a memset (see from_heap); like every text, the table lives
-  // until the process ends.
+  // Seldom more than one probe a lookup, see fill; made at the first use of the table, so
+  // that a run that reads no name makes none, and at once as large as the arena makes one:
+  // a small grammar touches only the pages its names land in, and a large one skips the
+  // rehashing of every smaller size. The slots come zeroed (empty) without a memset (see
+  // from_heap); like every text, the table lives until the process ends.
   [[gnu::noinline]] void grow() {
     Slot* old = slots_;
     std::size_t old_size = size_;
-    size_ = old == first_ ? 1024 : old_size * 2;
+    size_ = old == first_ ? arena_slots : old_size * 2;
     if (from_heap(size_)) {
       slots_ = static_cast<Slot*>(std::calloc(size_, sizeof(Slot)));
       if (!slots_) out_of_memory();
@@ -203,10 +204,11 @@ class Text_table {
     if (from_heap(old_size)) std::free(old);
   }
 
-  // A table of up to 8192 slots comes zeroed from the arena, where the ones it outgrows
-  // stay behind (240 KB in all); a larger one from calloc, which maps it from the system
-  // already zeroed and gives it back when it is outgrown.
-  static bool from_heap(std::size_t size) { return size > 8192; }
+  // A table of up to 8192 slots comes zeroed from the arena, where it stays behind once
+  // outgrown (128 KB); a larger one from calloc, which maps it from the system already
+  // zeroed and gives it back when it is outgrown.
+  static constexpr std::size_t arena_slots = 8192;
+  static bool from_heap(std::size_t size) { return size > arena_slots; }
 
   Slot first_[2] = {};  // the table before its first entry: no allocation for a run without names
   Slot* slots_ = first_;
