@@ -1,7 +1,7 @@
 # synlint-diagram rows of the benchmark, sourced by bench/run.sh with its functions and
-# settings. The page of the 1 MB and 10 MB grammars, to standard output and through -o:
-# seconds per MB must stay within 1.3x from 1 to 10 MB, 1 MB within 0.05 s, peak memory
-# within 10x the file.
+# settings. The page of the 1 MB and 10 MB grammars and of the benchmark's largest, to
+# standard output and through -o: seconds per MB must stay within 1.3x from 1 to 10 MB and
+# to the largest size, 1 MB within 0.05 s, peak memory within 10x the file.
 #
 #   SYNLINT_DIAGRAM  binary to measure (default: build/diagram/synlint-diagram)
 
@@ -24,10 +24,12 @@ say '\nsynlint-diagram: %s\n' "$diagram_bin"
 if [ "$dry" = 1 ] || [ ! -x "$diagram_bin" ]; then
   say '  skipped: %s\n' "$([ "$dry" = 1 ] && echo "dry run" || echo "no binary; build the target synlint-diagram or set SYNLINT_DIAGRAM")"
 else
-  say 'targets: s/MB at 10 MB within 1.3x of 1 MB; 1 MB in at most 0.05 s; peak RSS <= 10x file\n'
+  say 'targets: s/MB at 10 MB and at the largest size within 1.3x of 1 MB; 1 MB in at most 0.05 s; peak RSS <= 10x file\n'
   say '%-23s %-34s %9s %8s %8s %12s\n' size command "wall s" "MB/s" "RSS MB" "RSS/file"
   declare -A diagram_spmb
-  for n in 1 10; do
+  diagram_sizes="1 10"
+  [ "$n_last" -gt 10 ] && diagram_sizes="1 10 $n_last"
+  for n in $diagram_sizes; do
     f=$(grammar "grammar-${n}M.ebnf" "${n}M")
     for c in "page to stdout" "-o page.html"; do
       if [ "$c" = "page to stdout" ]; then
@@ -46,11 +48,14 @@ else
   done
   rm -f "$out/diagram-page.html"
   for c in "page to stdout" "-o page.html"; do
-    a=${diagram_spmb["1 $c"]:-} b=${diagram_spmb["10 $c"]:-}
-    if [ -n "$a" ] && [ -n "$b" ]; then
-      r=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (a > 0) ? b / a : 0 }')
-      say '  linearity, %-22s s/MB at 10 MB / s/MB at 1 MB = %5s  %s\n' "$c:" "$r" "$(within "$r" 1.3)"
-    fi
+    for n in $diagram_sizes; do
+      [ "$n" = 1 ] && continue
+      a=${diagram_spmb["1 $c"]:-} b=${diagram_spmb["$n $c"]:-}
+      if [ -n "$a" ] && [ -n "$b" ]; then
+        r=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (a > 0) ? b / a : 0 }')
+        say '  linearity, %-22s s/MB at %s MB / s/MB at 1 MB = %5s  %s\n' "$c:" "$n" "$r" "$(within "$r" 1.3)"
+      fi
+    done
   done
   if [ -n "${diagram_1mb_s:-}" ]; then
     say '  1 MB page in %s s (target <= 0.05)  %s\n' "$diagram_1mb_s" "$(within "$diagram_1mb_s" 0.05)"

@@ -122,4 +122,30 @@ else
     row "$form $(mb_of "$(bytes_of "$f")") MB" "--from $form" "$f" "$wc_s"
     if [ -z "$fail" ]; then say '  %-21s %s\n' "under 1 s" "$(within "$med_s" 1)"; fi
   done
+
+  # linearity: the smallest and the largest grammar of the benchmark in each notation
+  if [ "$n_first" != "$n_last" ]; then
+    say 'linearity of synlint-import: s/MB at %s MB / s/MB at %s MB (target <= 1.30)\n' "$n_last" "$n_first"
+    for form in iso w3c abnf go; do
+      spmb=()
+      for n in "$n_first" "$n_last"; do
+        f="$out/import-${n}M.$form" native=$(grammar "grammar-${n}M.ebnf" "${n}M")
+        if [ ! -s "$f" ] || [ "$native" -nt "$f" ]; then
+          note "writing $(basename "$f")"
+          import_form "$form" "$native" "$f.tmp" || die "could not write the $form form"
+          mv "$f.tmp" "$f"
+        fi
+        note "timing synlint-import on $(basename "$f")"
+        if [ "$dry" = 1 ]; then cmd=(cat "$f"); else cmd=("$import_bin" --from "$form" "$f"); fi
+        measure "${cmd[@]}"
+        [ -z "$fail" ] && spmb+=("$(awk -v s="$med_s" -v b="$(bytes_of "$f")" 'BEGIN { printf "%.9f", s / (b / 1048576) }')")
+      done
+      if [ "${#spmb[@]}" -eq 2 ]; then
+        r=$(awk -v a="${spmb[0]}" -v b="${spmb[1]}" 'BEGIN { printf "%.2f", (a > 0) ? b / a : 0 }')
+        say '  --from %-27s %5s  %s\n' "$form" "$r" "$(within "$r" 1.3)"
+      else
+        say '  --from %-27s failed\n' "$form"
+      fi
+    done
+  fi
 fi
