@@ -19,11 +19,18 @@ constexpr std::size_t alignment = 8;
 // no huge page to be zeroed at start-up.
 constexpr std::size_t first_chunk_size = std::size_t{256} << 10;
 alignas(16) char first_chunk[first_chunk_size];
+}  // namespace
 
+namespace memory_detail {
 char* chunk_next = first_chunk;
 char* chunk_end = first_chunk + first_chunk_size;
-char* latest = nullptr;  // the last block handed out, which may still grow in place
+char* latest = nullptr;
+}  // namespace memory_detail
+using memory_detail::chunk_end;
+using memory_detail::chunk_next;
+using memory_detail::latest;
 
+namespace {
 std::size_t aligned(std::size_t n) { return (n + alignment - 1) & ~(alignment - 1); }
 
 void new_chunk(std::size_t at_least) {
@@ -36,9 +43,8 @@ void new_chunk(std::size_t at_least) {
 }
 }  // namespace
 
-void* checked_alloc(std::size_t n) {
-  n = aligned(n == 0 ? 1 : n);
-  if (static_cast<std::size_t>(chunk_end - chunk_next) < n) new_chunk(n);
+void* memory_detail::alloc_in_new_chunk(std::size_t n) {
+  new_chunk(n);
   latest = chunk_next;
   chunk_next += n;
   return latest;

@@ -6,7 +6,26 @@
 #include <cstddef>
 
 // zero-filled, 8-byte aligned
+#if defined(SYNLINT_HEAP_OBJECTS)
 void* checked_alloc(std::size_t n);
+#else
+namespace memory_detail {
+extern char* chunk_next;  // the arena's free bytes run from chunk_next to chunk_end
+extern char* chunk_end;
+extern char* latest;      // the last block handed out, which may still grow in place
+void* alloc_in_new_chunk(std::size_t n);  // n aligned
+}  // namespace memory_detail
+// Inline: the parse makes a node for every few bytes of the grammar.
+inline void* checked_alloc(std::size_t n) {
+  using namespace memory_detail;
+  n = n == 0 ? 8 : (n + 7) & ~std::size_t{7};
+  if (static_cast<std::size_t>(chunk_end - chunk_next) < n) [[unlikely]]
+    return alloc_in_new_chunk(n);
+  latest = chunk_next;
+  chunk_next += n;
+  return latest;
+}
+#endif
 // A block of n bytes, n > old_n, holding the first old_n bytes of block (from checked_alloc
 // or checked_grow) and zeros after them; grows in place when block is the arena's latest
 // allocation, and a large block in a mapping of its own.
