@@ -92,6 +92,25 @@ TEST(Arrays, GrowthNeverOverlapsLaterObjects) {
   for (const auto& [s, text] : later) EXPECT_EQ(s.view(), text);
 }
 
+// Past a megabyte an array grows in a mapping of its own: two of them growing in turn, with
+// objects made between, keep every element and read zeros past their count.
+TEST(Arrays, LargeArraysGrowingInTurnKeepTheirElements) {
+  Array<std::int64_t> a = nullptr, b = nullptr;
+  std::vector<String> between;
+  for (std::int64_t i = 0; i < 400000; ++i) {
+    array_append(&a, i, site_main);
+    array_append(&b, -i, site_main);
+    if (i % 50000 == 0) between.push_back(int_to_string(static_cast<std::int32_t>(i)));
+  }
+  for (std::int32_t i = 0; i < 400000; ++i) {
+    ASSERT_EQ(array_get(a, i, site_main), i);
+    ASSERT_EQ(array_get(b, i, site_main), -i);
+  }
+  for (std::int32_t i = array_count(a); i < a->capacity; ++i) ASSERT_EQ(a->storage[i], 0) << i;
+  for (std::size_t k = 0; k < between.size(); ++k)
+    EXPECT_EQ(between[k].view(), numeral(static_cast<int>(k) * 50000));
+}
+
 TEST(Arrays, WritingPastCountLeavesNilSlots) {
   Array<String> a = nullptr;
   array_put(&a, 5, "v"_s, site_main);
