@@ -119,7 +119,7 @@ else
     wc_time "$f"
     if [ "$dry" = 1 ]; then cmd=(cat "$f"); else cmd=("$import_bin" --from "$form" "$f"); fi
     measure "${cmd[@]}"
-    row "$form $(mb_of "$(bytes_of "$f")") MB" "--from $form" "$f" "$wc_s"
+    row "$form $(mb_of "$(bytes_of "$f")") MB" "--from $form" "$f" "$wc_s" -  # no memory target
     if [ -z "$fail" ]; then say '  %-21s %s\n' "under 1 s" "$(within "$med_s" 1)"; fi
   done
 
