@@ -46,11 +46,35 @@ const std::string nested_1001 = "a = " + nest(1001, "b") + " ;\n";
 const std::string million_parens = "a = " + std::string(1000000, '(') + "\n";
 const char too_deep[] = "g.ebnf: 1:1006: FATAL: expression nested too deeply (more than 1000 levels)\n";
 
+// Tabs, plain symbols and a careful read (the "$x" run) on one line: every column is
+// counted from the line as written, in a plain check as in a run that makes the tree.
+const std::string columns_line = "a\t= \"lit\"\tname \"q\"..\"r\" $x b\t\t\"z\" c = ;";
+const std::string columns_grammar = columns_line + "\n";
+const std::string columns_out = "g.ebnf: 1:39: ERROR: unexpected character `$' -- trying to continue anyway\n"
+                                "g.ebnf: 1:66: ERROR: unexpected symbol -- check possible missing `;' in the rule above\n"
+                                "g.ebnf: 1:68: FATAL: expected rule name\n";
+std::string context_at(int col) { return "\n\t" + columns_line + "\n\t" + std::string(col - 1, ' ') + "\\_ HERE\n"; }
+const std::string columns_context_out =
+    context_at(39) + "g.ebnf: 1:39: ERROR: unexpected character `$' -- trying to continue anyway\n" + context_at(66) +
+    "g.ebnf: 1:66: ERROR: unexpected symbol -- check possible missing `;' in the rule above\n" + context_at(68) +
+    "g.ebnf: 1:68: FATAL: expected rule name\n";
+
 const Cli_case lexer_cases[] = {
     {.name = "blanks and comments", .args = {"--print-text", "g.ebnf"}, .grammar = "a_1\r=\r_b9 # ; c\r\n;\n",
      .out = "a_1 =  _b9 ;\n"},
     {.name = "tab adds eight columns", .args = {"g.ebnf"}, .grammar = "\ta b ;\n",
      .out = "g.ebnf: 1:12: FATAL: expected `='\n", .status = 1},
+    {.name = "columns in a plain check", .args = {"g.ebnf"}, .grammar = columns_grammar, .out = columns_out,
+     .status = 1},
+    {.name = "a careful read keeps the column", .args = {"g.ebnf"}, .grammar = "a := b ;\tc\t:= d e\tf = ;\n",
+     .out = "g.ebnf: 1:4: Warning: invalid `:=' symbol -- please use `=' instead\n"
+            "g.ebnf: 1:43: ERROR: unexpected symbol -- check possible missing `;' in the rule above\n"
+            "g.ebnf: 1:45: FATAL: expected rule name\n",
+     .status = 1},
+    {.name = "columns with the tree", .args = {"--sort", "g.ebnf"}, .grammar = columns_grammar,
+     .out = columns_out, .status = 1},
+    {.name = "columns under the context", .args = {"--print-context", "g.ebnf"}, .grammar = columns_grammar,
+     .out = columns_context_out, .status = 1},
     {.name = "quote starts a run that swallows symbols", .args = {"--print-text", "g.ebnf"}, .grammar = "a = 'abc';\n",
      .out = "g.ebnf: 1:5: ERROR: unexpected character `'' -- trying to continue anyway\n"
             "g.ebnf: 2:1: ERROR: unexpected symbol -- check possible missing `;' in the rule above\n"
