@@ -53,7 +53,9 @@ const std::string columns_grammar = columns_line + "\n";
 const std::string columns_out = "g.ebnf: 1:39: ERROR: unexpected character `$' -- trying to continue anyway\n"
                                 "g.ebnf: 1:66: ERROR: unexpected symbol -- check possible missing `;' in the rule above\n"
                                 "g.ebnf: 1:68: FATAL: expected rule name\n";
-std::string context_at(int col) { return "\n\t" + columns_line + "\n\t" + std::string(static_cast<std::size_t>(col - 1), ' ') + "\\_ HERE\n"; }
+std::string context_at(int col) {
+  return "\n\t" + columns_line + "\n\t" + std::string(static_cast<std::size_t>(col - 1), ' ') + "\\_ HERE\n";
+}
 const std::string columns_context_out =
     context_at(39) + "g.ebnf: 1:39: ERROR: unexpected character `$' -- trying to continue anyway\n" + context_at(66) +
     "g.ebnf: 1:66: ERROR: unexpected symbol -- check possible missing `;' in the rule above\n" + context_at(68) +
