@@ -127,7 +127,7 @@ else
   if [ "$n_first" != "$n_last" ]; then
     say 'linearity of synlint-import: s/MB at %s MB / s/MB at %s MB (target <= 1.30)\n' "$n_last" "$n_first"
     for form in iso w3c abnf go; do
-      spmb=()
+      import_spmb=()
       for n in "$n_first" "$n_last"; do
         f="$out/import-${n}M.$form" native=$(grammar "grammar-${n}M.ebnf" "${n}M")
         if [ ! -s "$f" ] || [ "$native" -nt "$f" ]; then
@@ -138,10 +138,10 @@ else
         note "timing synlint-import on $(basename "$f")"
         if [ "$dry" = 1 ]; then cmd=(cat "$f"); else cmd=("$import_bin" --from "$form" "$f"); fi
         measure "${cmd[@]}"
-        [ -z "$fail" ] && spmb+=("$(awk -v s="$med_s" -v b="$(bytes_of "$f")" 'BEGIN { printf "%.9f", s / (b / 1048576) }')")
+        [ -z "$fail" ] && import_spmb+=("$(awk -v s="$med_s" -v b="$(bytes_of "$f")" 'BEGIN { printf "%.9f", s / (b / 1048576) }')")
       done
-      if [ "${#spmb[@]}" -eq 2 ]; then
-        r=$(awk -v a="${spmb[0]}" -v b="${spmb[1]}" 'BEGIN { printf "%.2f", (a > 0) ? b / a : 0 }')
+      if [ "${#import_spmb[@]}" -eq 2 ]; then
+        r=$(awk -v a="${import_spmb[0]}" -v b="${import_spmb[1]}" 'BEGIN { printf "%.2f", (a > 0) ? b / a : 0 }')
         say '  --from %-27s %5s  %s\n' "$form" "$r" "$(within "$r" 1.3)"
       else
         say '  --from %-27s failed\n' "$form"
