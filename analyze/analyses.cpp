@@ -44,6 +44,12 @@ struct Node {
 
 std::size_t at(int32_t i) { return static_cast<std::size_t>(i); }
 
+// Gives an array's block back once its phase is over, for the arrays of the phases after.
+template <class V>
+void release(V& v) {
+  V().swap(v);
+}
+
 // Numbers for keys in the order first seen: open addressing, linear probing, the hash
 // kept beside each number so that a probe compares keys only when the hashes agree.
 template <class Key, class Hash>
@@ -126,38 +132,40 @@ class Analyzer {
 
  private:
   const Analysis_options& options_;
-  Big_vector<Node> nodes_;
-  std::vector<int32_t> root_;  // of each rule
+  Grown_array<Node> nodes_;
+  Big_vector<int32_t> root_;  // of each rule
   int32_t rules_ = 0;
+  // nodes of each sort, for arrays made at their final size or more: pages of a mapped block
+  // that are never written cost nothing, while growing an array copies it to fresh ones
+  int32_t ref_nodes_ = 0, terminal_nodes_ = 0, construct_nodes_ = 0;
   std::vector<std::string_view> terminal_text_;  // by number: byte order, "$" last
   int32_t end_marker_ = 0;                       // the number of "$"
   std::vector<Id> undefined_;                    // names nobody defines, by name number
   Graph refs_of_;                                // rule -> the ref nodes naming it
   Big_vector<char> nullable_, productive_, open_;
   Big_vector<int32_t> missing_, work_;  // for solve_up
-  std::vector<char> reachable_;
+  Big_vector<char> reachable_;
   int32_t start_ = -1;
   Graph left_corner_;  // rule -> rules in its left corner
-  Components lc_parts_;
   Term_pool* pool_ = nullptr;
-  std::vector<Set_id> first_, follow_;  // of each rule
+  Big_vector<Set_id> first_, follow_;  // of each rule
   Big_vector<Set_id> first_of_node_;   // of each node
   Big_vector<Set_id> follow_in_rule_;  // of each node: what follows it before its rule's end
+  Big_vector<std::uint64_t> hash_;     // of each node: equal for the same tree as parsed
+  Big_vector<Edge> follow_edges_;       // rule -> rule whose FOLLOW it takes in, at the end of it
   std::vector<int32_t> scratch_;        // the stack of left_corner_leaves
   Compact_analysis result_;
 
   void lay_out();
-  std::size_t count_nodes() const;
   void number_terminals(std::vector<std::string_view>& texts);
   void find_refs();
   void solve_nullable();
   void solve_productive();
   void solve_reachable();
-  void solve_open();
   void solve_first();
   void solve_follow();
   template <class Own>
-  std::vector<Set_id> solve_sets(const Graph& deps, Own own);
+  Big_vector<Set_id> solve_sets(const Graph& deps, Own own);
   void add_set(Term_bits& bits, Set_id s, Set_id& like);
   void report_rules();
   void report_left_recursion();
@@ -168,7 +176,6 @@ class Analyzer {
   template <class F>
   void left_corner_leaves(int32_t m, F f);
   void add_follow(Term_bits& bits, int32_t n, int32_t rule, Set_id& like);
-  int32_t end_of(int32_t r) const { return r + 1 < rules_ ? root_[at(r) + 1] : static_cast<int32_t>(nodes_.size()); }
   void solve_node_first();
   void solve_follow_in_rule();
   void check_choice(int32_t n, int32_t rule, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow);
@@ -188,29 +195,37 @@ void Analyzer::lay_out() {
   Numbering<Id, Id_hash> undefined(undefined_);
   auto terminal_of = [&](std::string_view text) { return terminal.number(text); };
   root_.resize(at(rules_));
-  nodes_.resize(count_nodes());  // each written below, a node's children when it is reached
-  Node* const node = nodes_.data();
+  Node* node = nullptr;
   int32_t size = 0;
+  // room for n more nodes; the array grows in place, so only node moves
+  auto make_room = [&](int32_t n) {
+    if (at(size) + at(n) > nodes_.size()) nodes_.resize(std::max(2 * nodes_.size(), at(size) + at(n)));
+    node = nodes_.data();
+  };
   for (int32_t r = 0; r < rules_; ++r) {
     root_[at(r)] = size;
+    make_room(1);
     node[size++] = {decls->storage[r]->expr, -1 - r, 0, 0, k_literal};
     // breadth first: a node's children are appended together when it is reached
     for (int32_t i = root_[at(r)]; i < size; ++i) {
-      Node& n = node[i];
-      Expr e = n.expr;
+      Expr e = node[i].expr;
       switch (e->kind) {
       case literal:
-        n.kind = k_literal;
-        n.first = terminal_of(e->text().view());
+        node[i].kind = k_literal;
+        node[i].first = terminal_of(e->text().view());
+        ++terminal_nodes_;
         break;
       case ref: {
+        Node& n = node[i];
         Id id = e->id();
         if (id->defined) {
           n.kind = k_ref;
           n.first = id->index - 1;
+          ++ref_nodes_;
         } else if ((options_.extern_upper && upper_name(id->name.view())) || externs.count(id->name.view())) {
           n.kind = k_extern;
           n.first = terminal_of(id->name.view());
+          ++terminal_nodes_;
         } else {
           n.kind = k_undefined;
           n.first = undefined.number(id);
@@ -219,46 +234,32 @@ void Analyzer::lay_out() {
       }
       case sequence:
       case choice: {
-        n.kind = e->kind == sequence ? k_sequence : k_choice;
         Array<Expr> items = e->items();
         const int32_t count = array_count(items);
+        make_room(count);
+        Node& n = node[i];
+        n.kind = e->kind == sequence ? k_sequence : k_choice;
+        construct_nodes_ += n.kind == k_choice;
         n.first = size;
         n.count = count;
         for (int32_t k = 0; k < count; ++k) node[size++] = {items->storage[k], i, 0, 0, k_literal};
         break;
       }
-      default:
+      default: {
+        make_room(1);
+        Node& n = node[i];
         n.kind = e->kind == repeat ? k_repeat : k_option;
+        ++construct_nodes_;
         n.first = size;
         n.count = 1;
         node[size++] = {e->sub(), i, 0, 0, k_literal};
         break;
       }
-    }
-  }
-  number_terminals(texts);
-}
-
-// The nodes of all trees, so that the layout is made at its final size: growing it would
-// copy it and touch twice the memory.
-std::size_t Analyzer::count_nodes() const {
-  std::size_t count = 0;
-  std::vector<Expr> stack;
-  for (int32_t r = 0; r < rules_; ++r) {
-    stack.assign(1, decls->storage[r]->expr);
-    while (!stack.empty()) {
-      Expr e = stack.back();
-      stack.pop_back();
-      ++count;
-      if (e->kind == repeat || e->kind == option) {
-        stack.push_back(e->sub());
-      } else if (e->kind == sequence || e->kind == choice) {
-        Array<Expr> items = e->items();
-        for (int32_t k = 0; k < array_count(items); ++k) stack.push_back(items->storage[k]);
       }
     }
   }
-  return count;
+  nodes_.resize(at(size));
+  number_terminals(texts);
 }
 
 // Renumbers the terminals in the order of their bytes and adds "$" after them.
@@ -278,7 +279,8 @@ void Analyzer::number_terminals(std::vector<std::string_view>& texts) {
 }
 
 void Analyzer::find_refs() {
-  std::vector<std::pair<int32_t, int32_t>> edges;
+  Big_vector<Edge> edges;
+  edges.reserve(at(ref_nodes_));
   for (std::size_t i = 0; i < nodes_.size(); ++i)
     if (nodes_[i].kind == k_ref) edges.emplace_back(nodes_[i].value(), static_cast<int32_t>(i));
   refs_of_ = make_graph(rules_, edges);
@@ -291,7 +293,7 @@ void Analyzer::find_refs() {
 // no reference known yet (children come after their parents); the worklist then starts
 // from the rules known, and carries each to its references and on up.
 template <class Base>
-void solve_up(const Big_vector<Node>& nodes, const Graph& refs_of, Big_vector<char>& on, Big_vector<int32_t>& missing,
+void solve_up(const Grown_array<Node>& nodes, const Graph& refs_of, Big_vector<char>& on, Big_vector<int32_t>& missing,
               Big_vector<int32_t>& work, Base base) {
   on.resize(nodes.size());       // each written below
   missing.resize(nodes.size());  // of a sequence: items not yet known; set where read
@@ -344,6 +346,8 @@ void Analyzer::solve_nullable() {
 
 void Analyzer::solve_productive() {
   solve_up(nodes_, refs_of_, productive_, missing_, work_, [](Node_kind k) { return k != k_ref && k != k_sequence && k != k_choice; });
+  release(missing_);
+  release(work_);
 }
 
 void Analyzer::solve_reachable() {
@@ -360,24 +364,6 @@ void Analyzer::solve_reachable() {
       if (n.kind != k_ref || reachable_[at(n.value())]) continue;
       reachable_[at(n.value())] = 1;
       work.push_back(n.value());
-    }
-  }
-}
-
-// open: what follows the whole rule may follow the node (nothing but empty parts after it)
-void Analyzer::solve_open() {
-  open_.assign(nodes_.size(), 0);
-  for (std::size_t i = 0; i < nodes_.size(); ++i) {  // parents come before their children
-    const Node& n = nodes_[i];
-    if (n.parent < 0) open_[i] = 1;
-    if (!open_[i] || n.count == 0) continue;
-    if (n.kind != k_sequence) {  // every alternative, or the one enclosed part
-      for (int32_t k = n.first; k < n.first + n.count; ++k) open_[at(k)] = 1;
-      continue;
-    }
-    for (int32_t k = n.first + n.count - 1; k >= n.first; --k) {
-      open_[at(k)] = 1;
-      if (!nullable_[at(k)]) break;
     }
   }
 }
@@ -418,12 +404,18 @@ void Analyzer::add_follow(Term_bits& bits, int32_t n, int32_t rule, Set_id& like
   if (open_[at(n)]) add_set(bits, follow_[at(rule)], like);
 }
 
-// FIRST of every node, children before parents: the layout puts each child after its parent
+// FIRST and the structure hash of every node, children before parents: the layout puts
+// each child after its parent
 void Analyzer::solve_node_first() {
   first_of_node_.resize(nodes_.size());  // each written below
+  hash_.resize(nodes_.size());
   Term_bits bits(pool_->terminals());
   for (std::size_t i = nodes_.size(); i-- > 0;) {
     const Node& n = nodes_[i];
+    // the structure hash, for duplicate alternatives
+    std::uint64_t h = (static_cast<std::uint64_t>(n.kind) << 32 | static_cast<std::uint32_t>(n.leaf_value())) * 0x9E3779B97F4A7C15u;
+    for (int32_t k = n.first; k < n.first + n.count; ++k) h = (h ^ hash_[at(k)]) * 0x100000001B3u + 0x632BE59BD9B4E019u;
+    hash_[i] = h;
     Set_id& first = first_of_node_[i];
     switch (n.kind) {
     case k_literal:
@@ -465,9 +457,28 @@ void Analyzer::solve_follow_in_rule() {
     add_set(bits, b, like);
     return pool_->store(bits, like);
   };
+  open_.resize(nodes_.size());  // each written before it is read, as follow_in_rule_
+  follow_edges_.reserve(at(ref_nodes_));
+  int32_t rule = -1;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const Node& n = nodes_[i];
-    if (n.parent < 0) follow_in_rule_[i] = 0;  // the others, by their parent
+    if (n.parent < 0) {  // the others, by their parent
+      follow_in_rule_[i] = 0;
+      open_[i] = 1;
+      rule = -1 - n.parent;
+    }
+    // open: what follows the whole rule may follow the node (nothing but empty parts after it)
+    if (open_[i]) {
+      if (n.kind == k_ref) follow_edges_.emplace_back(n.value(), rule);
+      bool open = true;
+      for (int32_t k = n.first + n.count - 1; k >= n.first; --k) {
+        open_[at(k)] = open;
+        // in a sequence only the items from the last that cannot be empty on
+        open = open && (n.kind != k_sequence || nullable_[at(k)]);
+      }
+    } else {
+      for (int32_t k = n.first; k < n.first + n.count; ++k) open_[at(k)] = 0;
+    }
     const Set_id mine = follow_in_rule_[i];
     if (n.kind == k_repeat) {
       follow_in_rule_[at(n.first)] = both(first_of_node_[at(n.first)], mine);
@@ -486,18 +497,18 @@ void Analyzer::solve_follow_in_rule() {
 // One set for each component of deps, dependencies first: what its members add themselves
 // (own) and the sets of the components they depend on. Returns the set of each rule.
 template <class Own>
-std::vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
+Big_vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
   const Components parts = strong_components(deps);
   // the members of each component side by side, in rule order
-  std::vector<int32_t> begin(at(parts.count) + 1, 0), members(at(rules_));
+  Big_vector<int32_t> begin(at(parts.count) + 1, 0), members(at(rules_));
   for (int32_t r = 0; r < rules_; ++r) ++begin[at(parts.of[at(r)]) + 1];
   for (int32_t c = 0; c < parts.count; ++c) begin[at(c) + 1] += begin[at(c)];
   {
-    std::vector<int32_t> fill(begin.begin(), begin.end() - 1);
+    Big_vector<int32_t> fill(begin.begin(), begin.end() - 1);
     for (int32_t r = 0; r < rules_; ++r) members[at(fill[at(parts.of[at(r)])]++)] = r;
   }
-  std::vector<Set_id> of_part(at(parts.count), 0), of_rule(at(rules_), 0);
-  std::vector<int32_t> added(at(parts.count), -1);
+  Big_vector<Set_id> of_part(at(parts.count), 0), of_rule(at(rules_), 0);
+  Big_vector<int32_t> added(at(parts.count), -1);
   Term_bits bits(pool_->terminals());
   for (int32_t c = 0; c < parts.count; ++c) {
     bits.clear();
@@ -525,8 +536,10 @@ void Analyzer::add_set(Term_bits& bits, Set_id s, Set_id& like) {
 
 // FIRST of a rule: the terminals in its left corner and FIRST of the rules there
 void Analyzer::solve_first() {
-  std::vector<std::pair<int32_t, int32_t>> edges;
-  std::vector<int32_t> terms_start(at(rules_) + 1, 0), terms;
+  Big_vector<Edge> edges;
+  Big_vector<int32_t> terms_start(at(rules_) + 1, 0), terms;
+  edges.reserve(at(ref_nodes_));
+  terms.reserve(at(terminal_nodes_));
   for (int32_t r = 0; r < rules_; ++r) {
     left_corner_leaves(root_[at(r)], [&](int32_t i) {
       const Node& n = nodes_[at(i)];
@@ -546,11 +559,9 @@ void Analyzer::solve_first() {
 // FOLLOW of a rule: what comes after each reference to it, and FOLLOW of each rule that
 // ends with such a reference
 void Analyzer::solve_follow() {
-  std::vector<std::pair<int32_t, int32_t>> edges;
-  for (int32_t r = 0; r < rules_; ++r)
-    for (int32_t i = root_[at(r)]; i < end_of(r); ++i)
-      if (nodes_[at(i)].kind == k_ref && open_[at(i)]) edges.emplace_back(nodes_[at(i)].value(), r);
-  follow_ = solve_sets(make_graph(rules_, edges), [&](int32_t r, Term_bits& bits, Set_id& like) {
+  const Graph deps = make_graph(rules_, follow_edges_);
+  release(follow_edges_);
+  follow_ = solve_sets(deps, [&](int32_t r, Term_bits& bits, Set_id& like) {
     if (r == start_) bits.add(end_marker_);
     for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e)
       add_set(bits, follow_in_rule_[at(refs_of_.adj[at(e)])], like);
@@ -566,7 +577,7 @@ void Analyzer::add_finding(Code code, const Src_pos& pos, int32_t end, int32_t s
 
 // The terminals in conflict go with it, as many as its message shows and one more.
 void Analyzer::add_conflict(const Src_pos& pos, int32_t rule, std::uint8_t variant, const Term_bits& terms) {
-  std::vector<int32_t>& extra = result_.findings.extra;
+  auto& extra = result_.findings.extra;
   const auto from = static_cast<int32_t>(extra.size());
   terms.first_into(extra, 6);
   add_finding(c_ll1_conflict, pos, 0, rule, from, static_cast<int32_t>(extra.size()) - from, variant);
@@ -587,21 +598,22 @@ void Analyzer::report_rules() {
 // One search per component: breadth first from its first rule, forwards and backwards,
 // gives every member a way to that rule and back.
 void Analyzer::report_left_recursion() {
-  lc_parts_ = strong_components(left_corner_);
+  const Components lc_parts_ = strong_components(left_corner_);
   const Graph back = reversed(left_corner_);
   const std::size_t n = at(rules_);
-  std::vector<int32_t> size(at(lc_parts_.count), 0), head(at(lc_parts_.count), -1);
+  Big_vector<int32_t> size(at(lc_parts_.count), 0), head(at(lc_parts_.count), -1);
   for (int32_t r = 0; r < rules_; ++r) {
     const int32_t c = lc_parts_.of[at(r)];
     if (size[at(c)]++ == 0) head[at(c)] = r;
   }
-  std::vector<char> self(n, 0);
+  Big_vector<char> self(n, 0);
   for (int32_t r = 0; r < rules_; ++r)
     for (int32_t e = left_corner_.start[at(r)]; e < left_corner_.start[at(r) + 1]; ++e)
       if (left_corner_.adj[at(e)] == r) self[at(r)] = 1;
   constexpr int32_t shown = 8;
-  std::vector<int32_t> to_head(n, -1), dist(n, 0), parent(n, -1), depth(n, 0), near(n, -1);
-  std::vector<int32_t> queue, cycle, down;
+  Big_vector<int32_t> to_head(n, -1), dist(n, 0), parent(n, -1), depth(n, 0), near(n, -1);
+  Big_vector<int32_t> queue;
+  std::vector<int32_t> cycle, down;
   auto search = [&](int32_t h, const Graph& g, bool forwards) {
     const int32_t c = lc_parts_.of[at(h)];
     queue.assign(1, h);
@@ -660,7 +672,7 @@ void Analyzer::report_left_recursion() {
           cycle.push_back(*y);
       }
     }
-    std::vector<int32_t>& extra = result_.findings.extra;
+    auto& extra = result_.findings.extra;
     const auto from = static_cast<int32_t>(extra.size());
     const int32_t names = std::min<int32_t>(total, shown);
     extra.insert(extra.end(), cycle.begin(), cycle.begin() + names);
@@ -715,14 +727,7 @@ void Analyzer::check_choice(int32_t n, int32_t rule, Term_bits& seen, Term_bits&
 void Analyzer::report_constructs() {
   const int32_t terminals = pool_->terminals();
   Term_bits seen(terminals), conflict(terminals), alt(terminals), follow(terminals);
-  // structure hashes, children before parents: the layout puts every child after its parent
-  Big_vector<std::uint64_t> hash(nodes_.size());
-  for (std::size_t i = nodes_.size(); i-- > 0;) {
-    const Node& n = nodes_[i];
-    std::uint64_t h = (static_cast<std::uint64_t>(n.kind) << 32 | static_cast<std::uint32_t>(n.leaf_value())) * 0x9E3779B97F4A7C15u;
-    for (int32_t k = n.first; k < n.first + n.count; ++k) h = (h ^ hash[at(k)]) * 0x100000001B3u + 0x632BE59BD9B4E019u;
-    hash[i] = h;
-  }
+  const Big_vector<std::uint64_t>& hash = hash_;
   std::vector<std::pair<std::uint64_t, int32_t>> alts;
   int32_t rule = -1;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
@@ -778,7 +783,7 @@ void Analyzer::report_constructs() {
 }
 
 void Analyzer::report_undefined() {
-  std::vector<int32_t> first_use(undefined_.size(), -1);
+  Big_vector<int32_t> first_use(undefined_.size(), -1);
   auto before = [&](int32_t a, int32_t b) {
     const Src_pos &p = positioned(nodes_[at(a)].expr).pos, &q = positioned(nodes_[at(b)].expr).pos;
     return p.line != q.line ? p.line < q.line : p.index < q.index;
@@ -828,7 +833,10 @@ Compact_analysis Analyzer::run() {
   solve_nullable();
   solve_productive();
   solve_reachable();
-  solve_open();
+  // at most three findings for a rule, two for a construct, one for an undefined name; a
+  // conflict keeps six terminals with it, a left-recursive rule eight names
+  result_.findings.list.reserve(3 * at(rules_) + 2 * at(construct_nodes_) + undefined_.size());
+  result_.findings.extra.reserve(8 * at(rules_) + 6 * at(construct_nodes_));
   Term_pool pool(static_cast<int32_t>(terminal_text_.size()));
   pool_ = &pool;
   solve_first();
@@ -836,8 +844,18 @@ Compact_analysis Analyzer::run() {
   solve_follow_in_rule();
   solve_follow();
   report_rules();
+  release(productive_);
+  release(reachable_);
+  release(refs_of_.start);
+  release(refs_of_.adj);
   report_left_recursion();
+  release(left_corner_.start);
+  release(left_corner_.adj);
   report_constructs();
+  release(first_of_node_);
+  release(hash_);
+  release(follow_in_rule_);
+  release(open_);
   report_undefined();
   // by line, column, then the code's text; findings that tie stay in the order found
   static const std::array<std::uint8_t, 9> rank = [] {
@@ -856,13 +874,13 @@ Compact_analysis Analyzer::run() {
   };
   // Each analysis finds in file order, or nearly: merge the runs that stand in order,
   // neighbours first, so that the sort is stable and a pass per doubling of the runs.
-  std::vector<Compact_finding>& all = result_.findings.list;
+  Big_vector<Compact_finding>& all = result_.findings.list;
   std::vector<std::size_t> runs{0}, merged;
   for (std::size_t i = 1; i < all.size(); ++i)
     if (before(all[i], all[i - 1])) runs.push_back(i);
   runs.push_back(all.size());
   if (runs.size() > 2) {
-    std::vector<Compact_finding> other(all.size());
+    Big_vector<Compact_finding> other(all.size());
     while (runs.size() > 2) {
       merged.assign(1, 0);
       for (std::size_t k = 0; k + 1 < runs.size(); k += 2) {

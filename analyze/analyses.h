@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyze/big_alloc.h"
 #include "analyze/text_buffer.h"
 #include "checker/parser.h"
 #include "checker/positions.h"
@@ -57,7 +58,7 @@ struct Compact_finding {
 // The findings, sorted, with what their messages are made of.
 class Findings {
  public:
-  std::vector<Compact_finding> list;  // sorted by line, column, then code
+  Big_vector<Compact_finding> list;  // sorted by line, column, then code
   const char* code(const Compact_finding& f) const { return finding_codes[f.code].code; }
   bool error(const Compact_finding& f) const { return finding_codes[f.code].error; }
   void message(std::string& out, const Compact_finding& f) const;  // appends it
@@ -69,7 +70,7 @@ class Findings {
   // what the messages are made of, filled in by the analyses
   std::vector<std::string_view> terminal_text;  // by number
   std::vector<std::string_view> undefined;      // names nobody defines, by number
-  std::vector<std::int32_t> extra;              // conflict terminals and cycles
+  Big_vector<std::int32_t> extra;               // conflict terminals and cycles
   std::string start;
 
  private:
