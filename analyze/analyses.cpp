@@ -29,9 +29,9 @@ enum Node_kind : std::uint8_t {
   k_option,
 };
 
-// 24 bytes: a grammar has a node for every 10 or so of its bytes
+// 16 bytes: a grammar has a node for every 10 or so of its bytes. The tree's own nodes are
+// kept aside only for the nodes whose positions a finding can need.
 struct Node {
-  Expr expr;
   int32_t parent;  // the root of rule r: -1 - r
   int32_t first;   // the first child, the children side by side; of a leaf its value:
                    // terminal (literal, extern), rule (ref), name number (undefined)
@@ -133,6 +133,8 @@ class Analyzer {
  private:
   const Analysis_options& options_;
   Grown_array<Node> nodes_;
+  Big_vector<Expr> construct_expr_;  // of each choice, option and repetition, in node order
+  Big_vector<Expr> undefined_expr_;  // of each use of an undefined name, in node order
   Big_vector<int32_t> root_;  // of each rule
   int32_t rules_ = 0;
   // nodes of each sort, for arrays made at their final size or more: pages of a mapped block
@@ -178,7 +180,8 @@ class Analyzer {
   void add_follow(Term_bits& bits, int32_t n, int32_t rule, Set_id& like);
   void solve_node_first();
   void solve_follow_in_rule();
-  void check_choice(int32_t n, int32_t rule, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow);
+  void check_choice(int32_t n, int32_t rule, const Src_pos& pos, Term_bits& seen, Term_bits& conflict, Term_bits& alt,
+                    Term_bits& follow);
   bool same_tree(int32_t a, int32_t b, const Big_vector<std::uint64_t>& hash);
   void add_finding(Code code, const Src_pos& pos, int32_t end, int32_t subject, int32_t a = 0, int32_t b = 0,
                    std::uint8_t variant = 0);
@@ -195,20 +198,31 @@ void Analyzer::lay_out() {
   Numbering<Id, Id_hash> undefined(undefined_);
   auto terminal_of = [&](std::string_view text) { return terminal.number(text); };
   root_.resize(at(rules_));
+  Grown_array<Expr> exprs;  // of each node while the layout is made
   Node* node = nullptr;
+  Expr* expr = nullptr;
   int32_t size = 0;
-  // room for n more nodes; the array grows in place, so only node moves
+  // room for n more nodes; the arrays grow in place, so only node and expr move
   auto make_room = [&](int32_t n) {
-    if (at(size) + at(n) > nodes_.size()) nodes_.resize(std::max(2 * nodes_.size(), at(size) + at(n)));
+    if (at(size) + at(n) > nodes_.size()) {
+      const std::size_t more = std::max(2 * nodes_.size(), at(size) + at(n));
+      nodes_.resize(more);
+      exprs.resize(more);
+    }
     node = nodes_.data();
+    expr = exprs.data();
+  };
+  auto add = [&](Expr e, int32_t parent) {
+    node[size] = {parent, 0, 0, k_literal};
+    expr[size++] = e;
   };
   for (int32_t r = 0; r < rules_; ++r) {
     root_[at(r)] = size;
     make_room(1);
-    node[size++] = {decls->storage[r]->expr, -1 - r, 0, 0, k_literal};
+    add(decls->storage[r]->expr, -1 - r);
     // breadth first: a node's children are appended together when it is reached
     for (int32_t i = root_[at(r)]; i < size; ++i) {
-      Expr e = node[i].expr;
+      Expr e = expr[i];
       switch (e->kind) {
       case literal:
         node[i].kind = k_literal;
@@ -229,6 +243,7 @@ void Analyzer::lay_out() {
         } else {
           n.kind = k_undefined;
           n.first = undefined.number(id);
+          undefined_expr_.push_back(e);
         }
         break;
       }
@@ -239,10 +254,10 @@ void Analyzer::lay_out() {
         make_room(count);
         Node& n = node[i];
         n.kind = e->kind == sequence ? k_sequence : k_choice;
-        construct_nodes_ += n.kind == k_choice;
+        if (n.kind == k_choice) ++construct_nodes_, construct_expr_.push_back(e);
         n.first = size;
         n.count = count;
-        for (int32_t k = 0; k < count; ++k) node[size++] = {items->storage[k], i, 0, 0, k_literal};
+        for (int32_t k = 0; k < count; ++k) add(items->storage[k], i);
         break;
       }
       default: {
@@ -250,9 +265,10 @@ void Analyzer::lay_out() {
         Node& n = node[i];
         n.kind = e->kind == repeat ? k_repeat : k_option;
         ++construct_nodes_;
+        construct_expr_.push_back(e);
         n.first = size;
         n.count = 1;
-        node[size++] = {e->sub(), i, 0, 0, k_literal};
+        add(e->sub(), i);
         break;
       }
       }
@@ -695,7 +711,8 @@ bool Analyzer::same_tree(int32_t a, int32_t b, const Big_vector<std::uint64_t>& 
   return true;
 }
 
-void Analyzer::check_choice(int32_t n, int32_t rule, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow) {
+void Analyzer::check_choice(int32_t n, int32_t rule, const Src_pos& pos, Term_bits& seen, Term_bits& conflict,
+                            Term_bits& alt, Term_bits& follow) {
   const Node& node = nodes_[at(n)];
   seen.clear();
   conflict.clear();
@@ -721,7 +738,7 @@ void Analyzer::check_choice(int32_t n, int32_t rule, Term_bits& seen, Term_bits&
   }
   const bool none = conflict.empty();
   if (none && empty_alts < 2) return;
-  add_conflict(positioned(node.expr).pos, rule, none ? two_empty : in_choice, conflict);
+  add_conflict(pos, rule, none ? two_empty : in_choice, conflict);
 }
 
 void Analyzer::report_constructs() {
@@ -730,11 +747,13 @@ void Analyzer::report_constructs() {
   const Big_vector<std::uint64_t>& hash = hash_;
   std::vector<std::pair<std::uint64_t, int32_t>> alts;
   int32_t rule = -1;
+  const Expr* construct = construct_expr_.data();  // of the next choice, option or repetition
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const Node& n = nodes_[i];
     const int32_t ni = static_cast<int32_t>(i);
     if (n.parent < 0) rule = -1 - n.parent;
-    const Src_pos& pos = positioned(n.expr).pos;
+    if (n.kind < k_choice) continue;
+    const Src_pos& pos = positioned(*construct++).pos;
     if (n.kind == k_repeat || n.kind == k_option) {
       const bool repeat_kind = n.kind == k_repeat;
       if (nullable_[at(n.first)])
@@ -748,7 +767,7 @@ void Analyzer::report_constructs() {
       conflict.add_meet_set(*pool_, first, follow);
       if (!conflict.empty()) add_conflict(pos, rule, repeat_kind ? in_repetition : in_option, conflict);
     } else if (n.kind == k_choice) {
-      check_choice(ni, rule, seen, conflict, alt, follow);
+      check_choice(ni, rule, pos, seen, conflict, alt, follow);
       int32_t first = -1, second = -1;  // the duplicate pair with the earliest second alternative
       if (n.count <= 8) {  // few: each pair in turn
         for (int32_t b = n.first + 1; b < n.first + n.count && second < 0; ++b)
@@ -783,15 +802,17 @@ void Analyzer::report_constructs() {
 }
 
 void Analyzer::report_undefined() {
-  Big_vector<int32_t> first_use(undefined_.size(), -1);
+  Big_vector<int32_t> first_use(undefined_.size(), -1);  // in undefined_expr_
   auto before = [&](int32_t a, int32_t b) {
-    const Src_pos &p = positioned(nodes_[at(a)].expr).pos, &q = positioned(nodes_[at(b)].expr).pos;
+    const Src_pos &p = positioned(undefined_expr_[at(a)]).pos, &q = positioned(undefined_expr_[at(b)]).pos;
     return p.line != q.line ? p.line < q.line : p.index < q.index;
   };
+  int32_t use = 0;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (nodes_[i].kind != k_undefined) continue;
     int32_t& f = first_use[at(nodes_[i].value())];
-    if (f < 0 || before(static_cast<int32_t>(i), f)) f = static_cast<int32_t>(i);
+    if (f < 0 || before(use, f)) f = use;
+    ++use;
   }
   if (undefined_.empty()) return;
   std::vector<std::string_view> defined;
@@ -800,8 +821,8 @@ void Analyzer::report_undefined() {
   for (std::size_t u = 0; u < undefined_.size(); ++u) {
     const std::string_view name = undefined_[u]->name.view();
     result_.findings.undefined.push_back(name);
-    const Positioned_expr& use = positioned(nodes_[at(first_use[u])].expr);
-    add_finding(c_undefined_name, use.pos, use.end, static_cast<int32_t>(u), index.closest(name));
+    const Positioned_expr& first = positioned(undefined_expr_[at(first_use[u])]);
+    add_finding(c_undefined_name, first.pos, first.end, static_cast<int32_t>(u), index.closest(name));
   }
 }
 

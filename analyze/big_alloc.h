@@ -140,7 +140,7 @@ template <class T>
 using Big_vector = std::vector<T, Big_allocator<T>>;
 
 // An array that grows in place: its block is remapped, so growing copies nothing and
-// touches no page twice. For an array whose final size is known only once it is filled.
+// touches no page twice; once it is gone its block is kept as the others are. For an array whose final size is known only once it is filled.
 // Elements are left as they are when it grows (trivial types only).
 template <class T>
 class Grown_array {
@@ -149,7 +149,7 @@ class Grown_array {
   Grown_array(const Grown_array&) = delete;
   Grown_array& operator=(const Grown_array&) = delete;
   ~Grown_array() {
-    if (data_) munmap(data_, bytes_);
+    if (data_) big_alloc_detail::unmap(data_, bytes_);  // kept for the arrays after it
   }
   std::size_t size() const { return size_; }
   T* data() { return data_; }
