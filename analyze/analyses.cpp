@@ -145,7 +145,6 @@ class Analyzer {
   std::vector<Id> undefined_;                    // names nobody defines, by name number
   Graph refs_of_;                                // rule -> the ref nodes naming it
   Big_vector<char> nullable_, productive_, open_;
-  Big_vector<int32_t> missing_, work_;  // for solve_up
   Big_vector<char> reachable_;
   int32_t start_ = -1;
   Graph left_corner_;  // rule -> rules in its left corner
@@ -153,7 +152,7 @@ class Analyzer {
   Big_vector<Set_id> first_, follow_;  // of each rule
   Big_vector<Set_id> first_of_node_;   // of each node
   Big_vector<Set_id> follow_in_rule_;  // of each node: what follows it before its rule's end
-  Big_vector<std::uint64_t> hash_;     // of each node: equal for the same tree as parsed
+  Big_vector<std::uint32_t> hash_;     // of each node: equal for the same tree as parsed
   Big_vector<Edge> follow_edges_;       // rule -> rule whose FOLLOW it takes in, at the end of it
   std::vector<int32_t> scratch_;        // the stack of left_corner_leaves
   Compact_analysis result_;
@@ -161,8 +160,7 @@ class Analyzer {
   void lay_out();
   void number_terminals(std::vector<std::string_view>& texts);
   void find_refs();
-  void solve_nullable();
-  void solve_productive();
+  void solve_nullable_and_productive();
   void solve_reachable();
   void solve_first();
   void solve_follow();
@@ -182,7 +180,7 @@ class Analyzer {
   void solve_follow_in_rule();
   void check_choice(int32_t n, int32_t rule, const Src_pos& pos, Term_bits& seen, Term_bits& conflict, Term_bits& alt,
                     Term_bits& follow);
-  bool same_tree(int32_t a, int32_t b, const Big_vector<std::uint64_t>& hash);
+  bool same_tree(int32_t a, int32_t b, const Big_vector<std::uint32_t>& hash);
   void add_finding(Code code, const Src_pos& pos, int32_t end, int32_t subject, int32_t a = 0, int32_t b = 0,
                    std::uint8_t variant = 0);
   void add_conflict(const Src_pos& pos, int32_t rule, std::uint8_t variant, const Term_bits& terms);
@@ -198,31 +196,27 @@ void Analyzer::lay_out() {
   Numbering<Id, Id_hash> undefined(undefined_);
   auto terminal_of = [&](std::string_view text) { return terminal.number(text); };
   root_.resize(at(rules_));
-  Grown_array<Expr> exprs;  // of each node while the layout is made
+  std::vector<Expr> expr;  // of each node of the rule being laid out
   Node* node = nullptr;
-  Expr* expr = nullptr;
   int32_t size = 0;
-  // room for n more nodes; the arrays grow in place, so only node and expr move
+  // room for n more nodes; the array grows in place, so only node moves
   auto make_room = [&](int32_t n) {
-    if (at(size) + at(n) > nodes_.size()) {
-      const std::size_t more = std::max(2 * nodes_.size(), at(size) + at(n));
-      nodes_.resize(more);
-      exprs.resize(more);
-    }
+    if (at(size) + at(n) > nodes_.size()) nodes_.resize(std::max(2 * nodes_.size(), at(size) + at(n)));
     node = nodes_.data();
-    expr = exprs.data();
   };
   auto add = [&](Expr e, int32_t parent) {
-    node[size] = {parent, 0, 0, k_literal};
-    expr[size++] = e;
+    node[size++] = {parent, 0, 0, k_literal};
+    expr.push_back(e);
   };
   for (int32_t r = 0; r < rules_; ++r) {
-    root_[at(r)] = size;
+    const int32_t root = size;
+    root_[at(r)] = root;
+    expr.clear();
     make_room(1);
     add(decls->storage[r]->expr, -1 - r);
     // breadth first: a node's children are appended together when it is reached
-    for (int32_t i = root_[at(r)]; i < size; ++i) {
-      Expr e = expr[i];
+    for (int32_t i = root; i < size; ++i) {
+      Expr e = expr[at(i - root)];
       switch (e->kind) {
       case literal:
         node[i].kind = k_literal;
@@ -305,65 +299,75 @@ void Analyzer::find_refs() {
 // ---------------------------------------------------------------- worklists
 
 // nullable and productive differ only in what a leaf is and what an option or repetition
-// is: the worklist is the same. A pass from the leaves up gives every node its value with
-// no reference known yet (children come after their parents); the worklist then starts
-// from the rules known, and carries each to its references and on up.
-template <class Base>
-void solve_up(const Grown_array<Node>& nodes, const Graph& refs_of, Big_vector<char>& on, Big_vector<int32_t>& missing,
-              Big_vector<int32_t>& work, Base base) {
-  on.resize(nodes.size());       // each written below
-  missing.resize(nodes.size());  // of a sequence: items not yet known; set where read
-  work.clear();
-  work.reserve(nodes.size());  // each node goes in once at most
-  for (std::size_t i = nodes.size(); i-- > 0;) {
-    const Node& n = nodes[i];
-    char v = 0;
-    if (base(n.kind)) {
-      v = 1;
-    } else if (n.kind == k_sequence) {
-      int32_t m = 0;
-      for (int32_t k = n.first; k < n.first + n.count; ++k) m += !on[at(k)];
-      missing[i] = m;
-      v = n.count > 0 && m == 0;
-    } else if (n.kind == k_choice) {
-      for (int32_t k = n.first; k < n.first + n.count; ++k) v |= on[at(k)];
-    }
-    on[i] = v;
-    if (v && n.parent < 0) work.push_back(static_cast<int32_t>(i));
-  }
-  auto set = [&](int32_t n) {
-    if (on[at(n)]) return;
-    on[at(n)] = 1;
-    work.push_back(n);
-  };
-  while (!work.empty()) {
-    const int32_t n = work.back();
-    work.pop_back();
-    const Node& node = nodes[at(n)];
-    if (node.parent < 0) {  // the rule's expression: every reference to it
-      const int32_t r = -1 - node.parent;
-      for (int32_t e = refs_of.start[at(r)]; e < refs_of.start[at(r) + 1]; ++e) set(refs_of.adj[at(e)]);
-      continue;
-    }
-    const int32_t p = node.parent;
-    switch (nodes[at(p)].kind) {
-    case k_sequence:
-      if (--missing[at(p)] == 0) set(p);
+// is: the worklist is the same. One pass from the leaves up gives every node both values with
+// no reference known yet (children come after their parents); then for each, the worklist
+// starts from the rules known and carries each to its references and on up.
+void Analyzer::solve_nullable_and_productive() {
+  const std::size_t size = nodes_.size();
+  nullable_.resize(size);  // each written below
+  productive_.resize(size);
+  // of a sequence, the items not yet known: set where read. The arrays of FIRST and FOLLOW
+  // inside a rule are not yet in use.
+  Big_vector<int32_t>& missing_empty = first_of_node_;
+  Big_vector<int32_t>& missing_productive = follow_in_rule_;
+  missing_empty.resize(size);
+  missing_productive.resize(size);
+  for (std::size_t i = size; i-- > 0;) {
+    const Node& n = nodes_[i];
+    char empty = 0, productive = 0;
+    switch (n.kind) {
+    case k_literal:
+    case k_extern:
+    case k_undefined: productive = 1; break;
+    case k_ref: break;
+    case k_sequence: {
+      int32_t me = 0, mp = 0;
+      for (int32_t k = n.first; k < n.first + n.count; ++k) me += !nullable_[at(k)], mp += !productive_[at(k)];
+      missing_empty[i] = me;
+      missing_productive[i] = mp;
+      empty = n.count > 0 && me == 0;
+      productive = n.count > 0 && mp == 0;
       break;
-    case k_choice: set(p); break;
-    default: break;  // an option or repetition is known from the start
     }
+    case k_choice:
+      for (int32_t k = n.first; k < n.first + n.count; ++k) empty |= nullable_[at(k)], productive |= productive_[at(k)];
+      break;
+    default: empty = productive = 1; break;  // an option or repetition
+    }
+    nullable_[i] = empty;
+    productive_[i] = productive;
   }
-}
-
-void Analyzer::solve_nullable() {
-  solve_up(nodes_, refs_of_, nullable_, missing_, work_, [](Node_kind k) { return k == k_repeat || k == k_option; });
-}
-
-void Analyzer::solve_productive() {
-  solve_up(nodes_, refs_of_, productive_, missing_, work_, [](Node_kind k) { return k != k_ref && k != k_sequence && k != k_choice; });
-  release(missing_);
-  release(work_);
+  Big_vector<int32_t> work;
+  work.reserve(size);  // each node goes in once at most
+  auto propagate = [&](Big_vector<char>& on, Big_vector<int32_t>& missing) {
+    for (int32_t r = rules_; r-- > 0;)
+      if (on[at(root_[at(r)])]) work.push_back(root_[at(r)]);
+    auto set = [&](int32_t n) {
+      if (on[at(n)]) return;
+      on[at(n)] = 1;
+      work.push_back(n);
+    };
+    while (!work.empty()) {
+      const int32_t n = work.back();
+      work.pop_back();
+      const Node& node = nodes_[at(n)];
+      if (node.parent < 0) {  // the rule's expression: every reference to it
+        const int32_t r = -1 - node.parent;
+        for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e) set(refs_of_.adj[at(e)]);
+        continue;
+      }
+      const int32_t p = node.parent;
+      switch (nodes_[at(p)].kind) {
+      case k_sequence:
+        if (--missing[at(p)] == 0) set(p);
+        break;
+      case k_choice: set(p); break;
+      default: break;  // an option or repetition is known from the start
+      }
+    }
+  };
+  propagate(nullable_, missing_empty);
+  propagate(productive_, missing_productive);
 }
 
 void Analyzer::solve_reachable() {
@@ -431,7 +435,7 @@ void Analyzer::solve_node_first() {
     // the structure hash, for duplicate alternatives
     std::uint64_t h = (static_cast<std::uint64_t>(n.kind) << 32 | static_cast<std::uint32_t>(n.leaf_value())) * 0x9E3779B97F4A7C15u;
     for (int32_t k = n.first; k < n.first + n.count; ++k) h = (h ^ hash_[at(k)]) * 0x100000001B3u + 0x632BE59BD9B4E019u;
-    hash_[i] = h;
+    hash_[i] = static_cast<std::uint32_t>(h >> 32);
     Set_id& first = first_of_node_[i];
     switch (n.kind) {
     case k_literal:
@@ -698,7 +702,7 @@ void Analyzer::report_left_recursion() {
 }
 
 // The same tree as parsed: kinds, names, literal texts and items, nothing merged.
-bool Analyzer::same_tree(int32_t a, int32_t b, const Big_vector<std::uint64_t>& hash) {
+bool Analyzer::same_tree(int32_t a, int32_t b, const Big_vector<std::uint32_t>& hash) {
   std::vector<std::pair<int32_t, int32_t>> pairs{{a, b}};
   while (!pairs.empty()) {
     auto [x, y] = pairs.back();
@@ -744,8 +748,8 @@ void Analyzer::check_choice(int32_t n, int32_t rule, const Src_pos& pos, Term_bi
 void Analyzer::report_constructs() {
   const int32_t terminals = pool_->terminals();
   Term_bits seen(terminals), conflict(terminals), alt(terminals), follow(terminals);
-  const Big_vector<std::uint64_t>& hash = hash_;
-  std::vector<std::pair<std::uint64_t, int32_t>> alts;
+  const Big_vector<std::uint32_t>& hash = hash_;
+  std::vector<std::pair<std::uint32_t, int32_t>> alts;
   int32_t rule = -1;
   const Expr* construct = construct_expr_.data();  // of the next choice, option or repetition
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
@@ -851,8 +855,7 @@ Compact_analysis Analyzer::run() {
   if (start_ >= 0) result_.findings.start = rule_name(start_);
   lay_out();
   find_refs();
-  solve_nullable();
-  solve_productive();
+  solve_nullable_and_productive();
   solve_reachable();
   // at most three findings for a rule, two for a construct, one for an undefined name; a
   // conflict keeps six terminals with it, a left-recursive rule eight names
