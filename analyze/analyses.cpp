@@ -100,6 +100,13 @@ struct Text_hash {
 struct Id_hash {
   std::uint64_t operator()(Id id) const { return (reinterpret_cast<std::uintptr_t>(id) >> 4) * 0x9E3779B97F4A7C15u; }
 };
+struct Object_hash {
+  std::uint64_t operator()(const String_object* s) const {
+    std::uint64_t x = reinterpret_cast<std::uintptr_t>(s);
+    x = (x ^ (x >> 29)) * 0x9E3779B97F4A7C15u;
+    return x ^ (x >> 32);
+  }
+};
 
 bool upper_name(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -153,7 +160,7 @@ class Analyzer {
   Big_vector<Set_id> first_of_node_;   // of each node
   Big_vector<Set_id> follow_in_rule_;  // of each node: what follows it before its rule's end
   Big_vector<std::uint32_t> hash_;     // of each node: equal for the same tree as parsed
-  Big_vector<Edge> follow_edges_;       // rule -> rule whose FOLLOW it takes in, at the end of it
+  Graph ends_with_;                     // rule -> the rules referenced where nothing but empty parts follow
   std::vector<int32_t> scratch_;        // the stack of left_corner_leaves
   Compact_analysis result_;
 
@@ -166,7 +173,11 @@ class Analyzer {
   void solve_follow();
   template <class Own>
   Big_vector<Set_id> solve_sets(const Graph& deps, Own own);
-  void add_set(Term_bits& bits, Set_id s, Set_id& like);
+  // bits |= s; like becomes the largest set added, which bits then holds all of
+  [[gnu::always_inline]] void add_set(Term_bits& bits, Set_id s, Set_id& like) {
+    if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
+    bits.add_set(*pool_, s);
+  }
   void report_rules();
   void report_left_recursion();
   void report_constructs();
@@ -175,7 +186,7 @@ class Analyzer {
 
   template <class F>
   void left_corner_leaves(int32_t m, F f);
-  void add_follow(Term_bits& bits, int32_t n, int32_t rule, Set_id& like);
+  void add_follow(Term_bits& bits, int32_t n, int32_t rule);
   void solve_node_first();
   void solve_follow_in_rule();
   void check_choice(int32_t n, int32_t rule, const Src_pos& pos, Term_bits& seen, Term_bits& conflict, Term_bits& alt,
@@ -195,6 +206,16 @@ void Analyzer::lay_out() {
   Numbering<std::string_view, Text_hash> terminal(texts);
   Numbering<Id, Id_hash> undefined(undefined_);
   auto terminal_of = [&](std::string_view text) { return terminal.number(text); };
+  // The lexer makes each text once, so most literals of one text share its object: the
+  // object is numbered first, and only a new one has its bytes read and hashed.
+  std::vector<const String_object*> objects;
+  std::vector<int32_t> terminal_of_object;
+  Numbering<const String_object*, Object_hash> object_number(objects);
+  auto literal_terminal = [&](String text) {
+    const auto n = at(object_number.number(text.object()));
+    if (n == terminal_of_object.size()) terminal_of_object.push_back(terminal_of(text.view()));
+    return terminal_of_object[n];
+  };
   root_.resize(at(rules_));
   std::vector<Expr> expr;  // of each node of the rule being laid out
   Node* node = nullptr;
@@ -220,7 +241,7 @@ void Analyzer::lay_out() {
       switch (e->kind) {
       case literal:
         node[i].kind = k_literal;
-        node[i].first = terminal_of(e->text().view());
+        node[i].first = literal_terminal(e->text());
         ++terminal_nodes_;
         break;
       case ref: {
@@ -288,12 +309,17 @@ void Analyzer::number_terminals(std::vector<std::string_view>& texts) {
     if (n.kind == k_literal || n.kind == k_extern) n.first = number[at(n.first)];
 }
 
+// The references to each rule in node order, counted into place.
 void Analyzer::find_refs() {
-  Big_vector<Edge> edges;
-  edges.reserve(at(ref_nodes_));
+  Graph& g = refs_of_;
+  g.start.assign(at(rules_) + 1, 0);
+  for (const Node& n : nodes_)
+    if (n.kind == k_ref) ++g.start[at(n.value()) + 1];
+  for (int32_t r = 0; r < rules_; ++r) g.start[at(r) + 1] += g.start[at(r)];
+  g.adj.resize(at(ref_nodes_));
+  Big_vector<int32_t> fill(g.start.begin(), g.start.end() - 1);
   for (std::size_t i = 0; i < nodes_.size(); ++i)
-    if (nodes_[i].kind == k_ref) edges.emplace_back(nodes_[i].value(), static_cast<int32_t>(i));
-  refs_of_ = make_graph(rules_, edges);
+    if (nodes_[i].kind == k_ref) g.adj[at(fill[at(nodes_[i].value())]++)] = static_cast<int32_t>(i);
 }
 
 // ---------------------------------------------------------------- worklists
@@ -419,9 +445,9 @@ void Analyzer::left_corner_leaves(int32_t m, F f) {
 
 // What can follow node n: what follows it inside its rule, and FOLLOW of the rule when
 // nothing but empty parts stands after it
-void Analyzer::add_follow(Term_bits& bits, int32_t n, int32_t rule, Set_id& like) {
-  add_set(bits, follow_in_rule_[at(n)], like);
-  if (open_[at(n)]) add_set(bits, follow_[at(rule)], like);
+void Analyzer::add_follow(Term_bits& bits, int32_t n, int32_t rule) {
+  bits.add_set(*pool_, follow_in_rule_[at(n)]);
+  if (open_[at(n)]) bits.add_set(*pool_, follow_[at(rule)]);
 }
 
 // FIRST and the structure hash of every node, children before parents: the layout puts
@@ -478,18 +504,19 @@ void Analyzer::solve_follow_in_rule() {
     return pool_->store(bits, like);
   };
   open_.resize(nodes_.size());  // each written before it is read, as follow_in_rule_
-  follow_edges_.reserve(at(ref_nodes_));
-  int32_t rule = -1;
+  Graph& ends = ends_with_;  // made rule by rule
+  ends.start.resize(at(rules_) + 1);
+  ends.adj.reserve(at(ref_nodes_));
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const Node& n = nodes_[i];
     if (n.parent < 0) {  // the others, by their parent
       follow_in_rule_[i] = 0;
       open_[i] = 1;
-      rule = -1 - n.parent;
+      ends.start[at(-1 - n.parent)] = static_cast<int32_t>(ends.adj.size());
     }
     // open: what follows the whole rule may follow the node (nothing but empty parts after it)
     if (open_[i]) {
-      if (n.kind == k_ref) follow_edges_.emplace_back(n.value(), rule);
+      if (n.kind == k_ref) ends.adj.push_back(n.value());
       bool open = true;
       for (int32_t k = n.first + n.count - 1; k >= n.first; --k) {
         open_[at(k)] = open;
@@ -512,6 +539,7 @@ void Analyzer::solve_follow_in_rule() {
       for (int32_t k = n.first; k < n.first + n.count; ++k) follow_in_rule_[at(k)] = mine;
     }
   }
+  ends.start[at(rules_)] = static_cast<int32_t>(ends.adj.size());
 }
 
 // One set for each component of deps, dependencies first: what its members add themselves
@@ -549,28 +577,26 @@ Big_vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
   return of_rule;
 }
 
-void Analyzer::add_set(Term_bits& bits, Set_id s, Set_id& like) {
-  if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
-  bits.add_set(*pool_, s);
-}
 
 // FIRST of a rule: the terminals in its left corner and FIRST of the rules there
 void Analyzer::solve_first() {
-  Big_vector<Edge> edges;
   Big_vector<int32_t> terms_start(at(rules_) + 1, 0), terms;
-  edges.reserve(at(ref_nodes_));
   terms.reserve(at(terminal_nodes_));
+  Graph& g = left_corner_;  // made rule by rule
+  g.start.resize(at(rules_) + 1);
+  g.adj.reserve(at(ref_nodes_));
   for (int32_t r = 0; r < rules_; ++r) {
+    g.start[at(r)] = static_cast<int32_t>(g.adj.size());
     left_corner_leaves(root_[at(r)], [&](int32_t i) {
       const Node& n = nodes_[at(i)];
       if (n.kind == k_ref)
-        edges.emplace_back(r, n.value());
+        g.adj.push_back(n.value());
       else
         terms.push_back(n.value());
     });
     terms_start[at(r) + 1] = static_cast<int32_t>(terms.size());
   }
-  left_corner_ = make_graph(rules_, edges);
+  g.start[at(rules_)] = static_cast<int32_t>(g.adj.size());
   first_ = solve_sets(left_corner_, [&](int32_t r, Term_bits& bits, Set_id&) {
     for (int32_t k = terms_start[at(r)]; k < terms_start[at(r) + 1]; ++k) bits.add(terms[at(k)]);
   });
@@ -579,8 +605,9 @@ void Analyzer::solve_first() {
 // FOLLOW of a rule: what comes after each reference to it, and FOLLOW of each rule that
 // ends with such a reference
 void Analyzer::solve_follow() {
-  const Graph deps = make_graph(rules_, follow_edges_);
-  release(follow_edges_);
+  const Graph deps = reversed(ends_with_);
+  release(ends_with_.start);
+  release(ends_with_.adj);
   follow_ = solve_sets(deps, [&](int32_t r, Term_bits& bits, Set_id& like) {
     if (r == start_) bits.add(end_marker_);
     for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e)
@@ -729,8 +756,7 @@ void Analyzer::check_choice(int32_t n, int32_t rule, const Src_pos& pos, Term_bi
   }
   if (empty_alts > 0) {
     follow.clear();
-    Set_id like = -1;
-    add_follow(follow, n, rule, like);
+    add_follow(follow, n, rule);
     if (empty_alts > 1) {
       conflict.add_bits(follow);
     } else {
@@ -765,8 +791,7 @@ void Analyzer::report_constructs() {
       const Set_id first = first_of_node_[at(n.first)];
       if (first == 0) continue;
       follow.clear();
-      Set_id like = -1;
-      add_follow(follow, ni, rule, like);
+      add_follow(follow, ni, rule);
       conflict.clear();
       conflict.add_meet_set(*pool_, first, follow);
       if (!conflict.empty()) add_conflict(pos, rule, repeat_kind ? in_repetition : in_option, conflict);

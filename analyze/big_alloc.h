@@ -12,12 +12,26 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
 namespace big_alloc_detail {
+// Under AddressSanitizer every array is a heap block of its own, so that an access past its
+// end is seen.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool on_heap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool on_heap = true;
+#else
+inline constexpr bool on_heap = false;
+#endif
+#else
+inline constexpr bool on_heap = false;
+#endif
 inline constexpr std::size_t huge_page = std::size_t{2} << 20;
 inline constexpr std::size_t huge_threshold = std::size_t{4} << 20;
 inline constexpr std::size_t map_threshold = std::size_t{64} << 10;
@@ -111,11 +125,12 @@ struct Big_allocator {
   template <class U>
   Big_allocator(const Big_allocator<U>&) {}
   T* allocate(std::size_t n) {
-    if (n * sizeof(T) < big_alloc_detail::map_threshold) return std::allocator<T>().allocate(n);
+    if (big_alloc_detail::on_heap || n * sizeof(T) < big_alloc_detail::map_threshold)
+      return std::allocator<T>().allocate(n);
     return static_cast<T*>(big_alloc_detail::map(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t n) {
-    if (n * sizeof(T) < big_alloc_detail::map_threshold)
+    if (big_alloc_detail::on_heap || n * sizeof(T) < big_alloc_detail::map_threshold)
       std::allocator<T>().deallocate(p, n);
     else
       big_alloc_detail::unmap(p, n * sizeof(T));
@@ -149,7 +164,11 @@ class Grown_array {
   Grown_array(const Grown_array&) = delete;
   Grown_array& operator=(const Grown_array&) = delete;
   ~Grown_array() {
-    if (data_) big_alloc_detail::unmap(data_, bytes_);  // kept for the arrays after it
+    if (!data_) return;
+    if (big_alloc_detail::on_heap)
+      std::free(data_);
+    else
+      big_alloc_detail::unmap(data_, bytes_);  // kept for the arrays after it
   }
   std::size_t size() const { return size_; }
   T* data() { return data_; }
@@ -170,6 +189,13 @@ class Grown_array {
   std::size_t size_ = 0, bytes_ = 0;
   void grow(std::size_t at_least) {
     using namespace big_alloc_detail;
+    if (on_heap) {  // exactly the size asked for
+      void* p = std::realloc(data_, at_least);
+      if (!p) throw std::bad_alloc();
+      data_ = static_cast<T*>(p);
+      bytes_ = at_least;
+      return;
+    }
     const std::size_t bytes = rounded(std::max(at_least, 2 * bytes_ + huge_threshold));
     void* p = data_ ? mremap(data_, bytes_, bytes, MREMAP_MAYMOVE)
                     : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

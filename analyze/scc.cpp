@@ -13,13 +13,21 @@ Graph make_graph(std::int32_t n, std::span<const Edge> edges) {
   return g;
 }
 
+// The edges turned round, counted into place: each vertex keeps its new edges in the order
+// of their sources.
 Graph reversed(const Graph& g) {
-  Big_vector<Edge> edges;
-  edges.reserve(g.adj.size());
-  for (std::int32_t v = 0; v < g.size(); ++v)
-    for (std::int32_t e = g.start[static_cast<std::size_t>(v)]; e < g.start[static_cast<std::size_t>(v) + 1]; ++e)
-      edges.emplace_back(g.adj[static_cast<std::size_t>(e)], v);
-  return make_graph(g.size(), edges);
+  const std::size_t n = static_cast<std::size_t>(g.size());
+  Graph r;
+  r.start.assign(n + 1, 0);
+  for (const std::int32_t w : g.adj) ++r.start[static_cast<std::size_t>(w) + 1];
+  for (std::size_t v = 0; v < n; ++v) r.start[v + 1] += r.start[v];
+  r.adj.resize(g.adj.size());
+  Big_vector<std::int32_t> fill(r.start.begin(), r.start.end() - 1);
+  for (std::size_t v = 0; v < n; ++v)
+    for (std::int32_t e = g.start[v]; e < g.start[v + 1]; ++e)
+      r.adj[static_cast<std::size_t>(fill[static_cast<std::size_t>(g.adj[static_cast<std::size_t>(e)])]++)] =
+          static_cast<std::int32_t>(v);
+  return r;
 }
 
 Components strong_components(const Graph& g) {
