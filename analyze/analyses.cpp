@@ -577,7 +577,6 @@ Big_vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
   return of_rule;
 }
 
-
 // FIRST of a rule: the terminals in its left corner and FIRST of the rules there
 void Analyzer::solve_first() {
   Big_vector<int32_t> terms_start(at(rules_) + 1, 0), terms;
@@ -645,12 +644,12 @@ void Analyzer::report_rules() {
 // One search per component: breadth first from its first rule, forwards and backwards,
 // gives every member a way to that rule and back.
 void Analyzer::report_left_recursion() {
-  const Components lc_parts_ = strong_components(left_corner_);
+  const Components parts = strong_components(left_corner_);
   const Graph back = reversed(left_corner_);
   const std::size_t n = at(rules_);
-  Big_vector<int32_t> size(at(lc_parts_.count), 0), head(at(lc_parts_.count), -1);
+  Big_vector<int32_t> size(at(parts.count), 0), head(at(parts.count), -1);
   for (int32_t r = 0; r < rules_; ++r) {
-    const int32_t c = lc_parts_.of[at(r)];
+    const int32_t c = parts.of[at(r)];
     if (size[at(c)]++ == 0) head[at(c)] = r;
   }
   Big_vector<char> self(n, 0);
@@ -662,13 +661,13 @@ void Analyzer::report_left_recursion() {
   Big_vector<int32_t> queue;
   std::vector<int32_t> cycle, down;
   auto search = [&](int32_t h, const Graph& g, bool forwards) {
-    const int32_t c = lc_parts_.of[at(h)];
+    const int32_t c = parts.of[at(h)];
     queue.assign(1, h);
     for (std::size_t q = 0; q < queue.size(); ++q) {
       const int32_t v = queue[q];
       for (int32_t e = g.start[at(v)]; e < g.start[at(v) + 1]; ++e) {
         const int32_t w = g.adj[at(e)];
-        if (w == h || lc_parts_.of[at(w)] != c) continue;
+        if (w == h || parts.of[at(w)] != c) continue;
         if (forwards ? parent[at(w)] >= 0 : to_head[at(w)] >= 0) continue;
         if (forwards) {
           parent[at(w)] = v;
@@ -683,7 +682,7 @@ void Analyzer::report_left_recursion() {
     }
   };
   for (int32_t r = 0; r < rules_; ++r) {
-    const int32_t c = lc_parts_.of[at(r)];
+    const int32_t c = parts.of[at(r)];
     if (size[at(c)] == 1 && !self[at(r)]) continue;
     const int32_t h = head[at(c)];
     if (r == h && size[at(c)] > 1) {
@@ -699,7 +698,7 @@ void Analyzer::report_left_recursion() {
       int32_t x = r;
       if (r == h) {  // out to a successor inside the component and back
         for (int32_t e = left_corner_.start[at(r)]; e < left_corner_.start[at(r) + 1]; ++e)
-          if (lc_parts_.of[at(left_corner_.adj[at(e)])] == c) {
+          if (parts.of[at(left_corner_.adj[at(e)])] == c) {
             x = left_corner_.adj[at(e)];
             break;
           }
