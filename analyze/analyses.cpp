@@ -157,9 +157,14 @@ class Analyzer {
   Graph left_corner_;  // rule -> rules in its left corner
   Term_pool* pool_ = nullptr;
   Big_vector<Set_id> first_, follow_;  // of each rule
-  Big_vector<Set_id> first_of_node_;   // of each node
-  Big_vector<Set_id> follow_in_rule_;  // of each node: what follows it before its rule's end
-  Big_vector<std::uint32_t> hash_;     // of each node: equal for the same tree as parsed
+  // Of each node, side by side: the phases that use one mostly use the others too, and
+  // their block is given back whole, for the sort of the findings.
+  struct Node_sets {
+    Set_id first;        // FIRST
+    Set_id follow;       // what follows it before its rule's end
+    std::uint32_t hash;  // equal for the same tree as parsed
+  };
+  Big_vector<Node_sets> per_node_;
   Graph ends_with_;                     // rule -> the rules referenced where nothing but empty parts follow
   std::vector<int32_t> scratch_;        // the stack of left_corner_leaves
   Compact_analysis result_;
@@ -191,8 +196,8 @@ class Analyzer {
   void solve_follow_in_rule();
   void check_choice(int32_t n, int32_t rule, const Src_pos& pos, Term_bits& seen, Term_bits& conflict, Term_bits& alt,
                     Term_bits& follow);
-  bool same_tree(int32_t a, int32_t b, const Big_vector<std::uint32_t>& hash);
-  void add_finding(Code code, const Src_pos& pos, int32_t end, int32_t subject, int32_t a = 0, int32_t b = 0,
+  bool same_tree(int32_t a, int32_t b);
+  void add_finding(Code code, const Src_pos& pos, int32_t subject, int32_t a = 0, int32_t b = 0,
                    std::uint8_t variant = 0);
   void add_conflict(const Src_pos& pos, int32_t rule, std::uint8_t variant, const Term_bits& terms);
 };
@@ -332,12 +337,11 @@ void Analyzer::solve_nullable_and_productive() {
   const std::size_t size = nodes_.size();
   nullable_.resize(size);  // each written below
   productive_.resize(size);
-  // of a sequence, the items not yet known: set where read. The arrays of FIRST and FOLLOW
-  // inside a rule are not yet in use.
-  Big_vector<int32_t>& missing_empty = first_of_node_;
-  Big_vector<int32_t>& missing_productive = follow_in_rule_;
-  missing_empty.resize(size);
-  missing_productive.resize(size);
+  // of a sequence, the items not yet known: set where read, in the fields of FIRST and
+  // FOLLOW, not yet in use
+  per_node_.resize(size);
+  constexpr Set_id Node_sets::*missing_empty = &Node_sets::first;
+  constexpr Set_id Node_sets::*missing_productive = &Node_sets::follow;
   for (std::size_t i = size; i-- > 0;) {
     const Node& n = nodes_[i];
     char empty = 0, productive = 0;
@@ -349,8 +353,8 @@ void Analyzer::solve_nullable_and_productive() {
     case k_sequence: {
       int32_t me = 0, mp = 0;
       for (int32_t k = n.first; k < n.first + n.count; ++k) me += !nullable_[at(k)], mp += !productive_[at(k)];
-      missing_empty[i] = me;
-      missing_productive[i] = mp;
+      per_node_[i].*missing_empty = me;
+      per_node_[i].*missing_productive = mp;
       empty = n.count > 0 && me == 0;
       productive = n.count > 0 && mp == 0;
       break;
@@ -365,7 +369,7 @@ void Analyzer::solve_nullable_and_productive() {
   }
   Big_vector<int32_t> work;
   work.reserve(size);  // each node goes in once at most
-  auto propagate = [&](Big_vector<char>& on, Big_vector<int32_t>& missing) {
+  auto propagate = [&](Big_vector<char>& on, Set_id Node_sets::*missing) {
     for (int32_t r = rules_; r-- > 0;)
       if (on[at(root_[at(r)])]) work.push_back(root_[at(r)]);
     auto set = [&](int32_t n) {
@@ -385,7 +389,7 @@ void Analyzer::solve_nullable_and_productive() {
       const int32_t p = node.parent;
       switch (nodes_[at(p)].kind) {
       case k_sequence:
-        if (--missing[at(p)] == 0) set(p);
+        if (--(per_node_[at(p)].*missing) == 0) set(p);
         break;
       case k_choice: set(p); break;
       default: break;  // an option or repetition is known from the start
@@ -446,40 +450,39 @@ void Analyzer::left_corner_leaves(int32_t m, F f) {
 // What can follow node n: what follows it inside its rule, and FOLLOW of the rule when
 // nothing but empty parts stands after it
 void Analyzer::add_follow(Term_bits& bits, int32_t n, int32_t rule) {
-  bits.add_set(*pool_, follow_in_rule_[at(n)]);
+  bits.add_set(*pool_, per_node_[at(n)].follow);
   if (open_[at(n)]) bits.add_set(*pool_, follow_[at(rule)]);
 }
 
 // FIRST and the structure hash of every node, children before parents: the layout puts
 // each child after its parent
 void Analyzer::solve_node_first() {
-  first_of_node_.resize(nodes_.size());  // each written below
-  hash_.resize(nodes_.size());
   Term_bits bits(pool_->terminals());
   for (std::size_t i = nodes_.size(); i-- > 0;) {
     const Node& n = nodes_[i];
     // the structure hash, for duplicate alternatives
     std::uint64_t h = (static_cast<std::uint64_t>(n.kind) << 32 | static_cast<std::uint32_t>(n.leaf_value())) * 0x9E3779B97F4A7C15u;
-    for (int32_t k = n.first; k < n.first + n.count; ++k) h = (h ^ hash_[at(k)]) * 0x100000001B3u + 0x632BE59BD9B4E019u;
-    hash_[i] = static_cast<std::uint32_t>(h >> 32);
-    Set_id& first = first_of_node_[i];
+    for (int32_t k = n.first; k < n.first + n.count; ++k)
+      h = (h ^ per_node_[at(k)].hash) * 0x100000001B3u + 0x632BE59BD9B4E019u;
+    per_node_[i].hash = static_cast<std::uint32_t>(h >> 32);
+    Set_id& first = per_node_[i].first;
     switch (n.kind) {
     case k_literal:
     case k_extern: first = pool_->singleton(n.value()); break;
     case k_ref: first = first_[at(n.value())]; break;
     case k_undefined: first = 0; break;
     case k_repeat:
-    case k_option: first = first_of_node_[at(n.first)]; break;
+    case k_option: first = per_node_[at(n.first)].first; break;
     default: {
       // a sequence that begins with an item that cannot be empty has that item's FIRST
       if (n.kind == k_sequence && !nullable_[at(n.first)]) {
-        first = first_of_node_[at(n.first)];
+        first = per_node_[at(n.first)].first;
         break;
       }
       bits.clear();
       Set_id like = -1;
       for (int32_t k = n.first; k < n.first + n.count; ++k) {
-        add_set(bits, first_of_node_[at(k)], like);
+        add_set(bits, per_node_[at(k)].first, like);
         if (n.kind == k_sequence && !nullable_[at(k)]) break;
       }
       first = pool_->store(bits, like);
@@ -492,7 +495,6 @@ void Analyzer::solve_node_first() {
 // followed by FIRST of the next one, and by what follows that one when it can be empty; the
 // content of a repetition by its own FIRST and by what follows the repetition.
 void Analyzer::solve_follow_in_rule() {
-  follow_in_rule_.resize(nodes_.size());  // each written before it is read
   Term_bits bits(pool_->terminals());
   auto both = [&](Set_id a, Set_id b) {
     if (a == 0 || a == b) return b;
@@ -503,14 +505,14 @@ void Analyzer::solve_follow_in_rule() {
     add_set(bits, b, like);
     return pool_->store(bits, like);
   };
-  open_.resize(nodes_.size());  // each written before it is read, as follow_in_rule_
+  open_.resize(nodes_.size());  // each written before it is read, as the follow fields
   Graph& ends = ends_with_;  // made rule by rule
   ends.start.resize(at(rules_) + 1);
   ends.adj.reserve(at(ref_nodes_));
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const Node& n = nodes_[i];
     if (n.parent < 0) {  // the others, by their parent
-      follow_in_rule_[i] = 0;
+      per_node_[i].follow = 0;
       open_[i] = 1;
       ends.start[at(-1 - n.parent)] = static_cast<int32_t>(ends.adj.size());
     }
@@ -526,17 +528,17 @@ void Analyzer::solve_follow_in_rule() {
     } else {
       for (int32_t k = n.first; k < n.first + n.count; ++k) open_[at(k)] = 0;
     }
-    const Set_id mine = follow_in_rule_[i];
+    const Set_id mine = per_node_[i].follow;
     if (n.kind == k_repeat) {
-      follow_in_rule_[at(n.first)] = both(first_of_node_[at(n.first)], mine);
+      per_node_[at(n.first)].follow = both(per_node_[at(n.first)].first, mine);
     } else if (n.kind == k_sequence) {
       const int32_t last = n.first + n.count - 1;
-      follow_in_rule_[at(last)] = mine;
+      per_node_[at(last)].follow = mine;
       for (int32_t k = last - 1; k >= n.first; --k)
-        follow_in_rule_[at(k)] = nullable_[at(k + 1)] ? both(first_of_node_[at(k + 1)], follow_in_rule_[at(k + 1)])
-                                                      : first_of_node_[at(k + 1)];
+        per_node_[at(k)].follow = nullable_[at(k + 1)] ? both(per_node_[at(k + 1)].first, per_node_[at(k + 1)].follow)
+                                                      : per_node_[at(k + 1)].first;
     } else {
-      for (int32_t k = n.first; k < n.first + n.count; ++k) follow_in_rule_[at(k)] = mine;
+      for (int32_t k = n.first; k < n.first + n.count; ++k) per_node_[at(k)].follow = mine;
     }
   }
   ends.start[at(rules_)] = static_cast<int32_t>(ends.adj.size());
@@ -610,15 +612,14 @@ void Analyzer::solve_follow() {
   follow_ = solve_sets(deps, [&](int32_t r, Term_bits& bits, Set_id& like) {
     if (r == start_) bits.add(end_marker_);
     for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e)
-      add_set(bits, follow_in_rule_[at(refs_of_.adj[at(e)])], like);
+      add_set(bits, per_node_[at(refs_of_.adj[at(e)])].follow, like);
   });
 }
 
 // ---------------------------------------------------------------- findings
 
-void Analyzer::add_finding(Code code, const Src_pos& pos, int32_t end, int32_t subject, int32_t a, int32_t b,
-                           std::uint8_t variant) {
-  result_.findings.list.push_back({pos, end, subject, a, b, code, variant});
+void Analyzer::add_finding(Code code, const Src_pos& pos, int32_t subject, int32_t a, int32_t b, std::uint8_t variant) {
+  result_.findings.list.push_back({pos, subject, a, b, code, variant});
 }
 
 // The terminals in conflict go with it, as many as its message shows and one more.
@@ -626,7 +627,7 @@ void Analyzer::add_conflict(const Src_pos& pos, int32_t rule, std::uint8_t varia
   auto& extra = result_.findings.extra;
   const auto from = static_cast<int32_t>(extra.size());
   terms.first_into(extra, 6);
-  add_finding(c_ll1_conflict, pos, 0, rule, from, static_cast<int32_t>(extra.size()) - from, variant);
+  add_finding(c_ll1_conflict, pos, rule, from, static_cast<int32_t>(extra.size()) - from, variant);
 }
 
 void Analyzer::report_rules() {
@@ -634,10 +635,10 @@ void Analyzer::report_rules() {
     const Positioned_decl& d = positioned(decls->storage[r]);
     const bool used = refs_of_.start[at(r)] < refs_of_.start[at(r) + 1];
     if (!used && r != start_)
-      add_finding(c_unused_rule, d.name, d.name_end, r);
+      add_finding(c_unused_rule, d.name, r);
     else if (used && !reachable_[at(r)])
-      add_finding(c_unreachable_rule, d.name, d.name_end, r);
-    if (!productive_[at(root_[at(r)])]) add_finding(c_unproductive_rule, d.name, d.name_end, r);
+      add_finding(c_unreachable_rule, d.name, r);
+    if (!productive_[at(root_[at(r)])]) add_finding(c_unproductive_rule, d.name, r);
   }
 }
 
@@ -723,18 +724,19 @@ void Analyzer::report_left_recursion() {
     const int32_t names = std::min<int32_t>(total, shown);
     extra.insert(extra.end(), cycle.begin(), cycle.begin() + names);
     const Positioned_decl& d = positioned(decls->storage[r]);
-    add_finding(c_left_recursion, d.name, d.name_end, r, from, names, total > shown);
+    add_finding(c_left_recursion, d.name, r, from, names, total > shown);
   }
 }
 
 // The same tree as parsed: kinds, names, literal texts and items, nothing merged.
-bool Analyzer::same_tree(int32_t a, int32_t b, const Big_vector<std::uint32_t>& hash) {
+bool Analyzer::same_tree(int32_t a, int32_t b) {
   std::vector<std::pair<int32_t, int32_t>> pairs{{a, b}};
   while (!pairs.empty()) {
     auto [x, y] = pairs.back();
     pairs.pop_back();
     const Node &p = nodes_[at(x)], &q = nodes_[at(y)];
-    if (hash[at(x)] != hash[at(y)] || p.kind != q.kind || p.leaf_value() != q.leaf_value() || p.count != q.count)
+    if (per_node_[at(x)].hash != per_node_[at(y)].hash || p.kind != q.kind || p.leaf_value() != q.leaf_value() ||
+        p.count != q.count)
       return false;
     for (int32_t k = 0; k < p.count; ++k) pairs.emplace_back(p.first + k, q.first + k);
   }
@@ -748,7 +750,7 @@ void Analyzer::check_choice(int32_t n, int32_t rule, const Src_pos& pos, Term_bi
   conflict.clear();
   int32_t empty_alts = 0, empty_alt = -1;
   for (int32_t k = node.first; k < node.first + node.count; ++k) {
-    const Set_id first = first_of_node_[at(k)];
+    const Set_id first = per_node_[at(k)].first;
     conflict.add_meet_set(*pool_, first, seen);  // in the FIRST of two alternatives
     seen.add_set(*pool_, first);
     if (nullable_[at(k)]) ++empty_alts, empty_alt = k;
@@ -761,7 +763,7 @@ void Analyzer::check_choice(int32_t n, int32_t rule, const Src_pos& pos, Term_bi
     } else {
       alt.clear();
       for (int32_t k = node.first; k < node.first + node.count; ++k)
-        if (k != empty_alt) alt.add_set(*pool_, first_of_node_[at(k)]);
+        if (k != empty_alt) alt.add_set(*pool_, per_node_[at(k)].first);
       conflict.add_meet(alt, follow);
     }
   }
@@ -773,7 +775,6 @@ void Analyzer::check_choice(int32_t n, int32_t rule, const Src_pos& pos, Term_bi
 void Analyzer::report_constructs() {
   const int32_t terminals = pool_->terminals();
   Term_bits seen(terminals), conflict(terminals), alt(terminals), follow(terminals);
-  const Big_vector<std::uint32_t>& hash = hash_;
   std::vector<std::pair<std::uint32_t, int32_t>> alts;
   int32_t rule = -1;
   const Expr* construct = construct_expr_.data();  // of the next choice, option or repetition
@@ -786,8 +787,8 @@ void Analyzer::report_constructs() {
     if (n.kind == k_repeat || n.kind == k_option) {
       const bool repeat_kind = n.kind == k_repeat;
       if (nullable_[at(n.first)])
-        add_finding(repeat_kind ? c_nullable_repetition : c_redundant_option, pos, 0, rule);
-      const Set_id first = first_of_node_[at(n.first)];
+        add_finding(repeat_kind ? c_nullable_repetition : c_redundant_option, pos, rule);
+      const Set_id first = per_node_[at(n.first)].first;
       if (first == 0) continue;
       follow.clear();
       add_follow(follow, ni, rule);
@@ -800,23 +801,23 @@ void Analyzer::report_constructs() {
       if (n.count <= 8) {  // few: each pair in turn
         for (int32_t b = n.first + 1; b < n.first + n.count && second < 0; ++b)
           for (int32_t a = n.first; a < b; ++a)
-            if (hash[at(a)] == hash[at(b)] && same_tree(a, b, hash)) {
+            if (per_node_[at(a)].hash == per_node_[at(b)].hash && same_tree(a, b)) {
               first = a, second = b;
               break;
             }
         if (second >= 0)
-          add_finding(c_duplicate_alternative, pos, 0, rule, first - n.first + 1, second - n.first + 1);
+          add_finding(c_duplicate_alternative, pos, rule, first - n.first + 1, second - n.first + 1);
         continue;
       }
       alts.clear();
-      for (int32_t k = n.first; k < n.first + n.count; ++k) alts.emplace_back(hash[at(k)], k);
+      for (int32_t k = n.first; k < n.first + n.count; ++k) alts.emplace_back(per_node_[at(k)].hash, k);
       std::sort(alts.begin(), alts.end());
       for (std::size_t g = 0; g < alts.size();) {  // each run of equal hashes, in index order
         std::size_t end = g + 1;
         while (end < alts.size() && alts[end].first == alts[g].first) ++end;
         for (std::size_t b = g + 1; b < end && (second < 0 || alts[b].second < second); ++b)
           for (std::size_t a = g; a < b; ++a)
-            if (same_tree(alts[a].second, alts[b].second, hash)) {
+            if (same_tree(alts[a].second, alts[b].second)) {
               first = alts[a].second, second = alts[b].second;
               b = end;  // later ones in this run come after it
               break;
@@ -824,7 +825,7 @@ void Analyzer::report_constructs() {
         g = end;
       }
       if (second >= 0)
-        add_finding(c_duplicate_alternative, pos, 0, rule, first - n.first + 1, second - n.first + 1);
+        add_finding(c_duplicate_alternative, pos, rule, first - n.first + 1, second - n.first + 1);
     }
   }
 }
@@ -850,7 +851,7 @@ void Analyzer::report_undefined() {
     const std::string_view name = undefined_[u]->name.view();
     result_.findings.undefined.push_back(name);
     const Positioned_expr& first = positioned(undefined_expr_[at(first_use[u])]);
-    add_finding(c_undefined_name, first.pos, first.end, static_cast<int32_t>(u), index.closest(name));
+    add_finding(c_undefined_name, first.pos, static_cast<int32_t>(u), index.closest(name), first.end);
   }
 }
 
@@ -900,9 +901,7 @@ Compact_analysis Analyzer::run() {
   release(left_corner_.start);
   release(left_corner_.adj);
   report_constructs();
-  release(first_of_node_);
-  release(hash_);
-  release(follow_in_rule_);
+  release(per_node_);
   release(open_);
   report_undefined();
   // by line, column, then the code's text; findings that tie stay in the order found
@@ -1057,7 +1056,14 @@ Finding Findings::finding(const Compact_finding& f) const {
   out.code = code(f);
   out.error = error(f);
   out.pos = f.pos;
-  out.end = f.end;
+  switch (f.code) {  // the name it is about, or none
+  case c_undefined_name: out.end = f.b; break;
+  case c_unused_rule:
+  case c_unreachable_rule:
+  case c_unproductive_rule:
+  case c_left_recursion: out.end = positioned(decls->storage[f.subject]).name_end; break;
+  default: out.end = 0; break;
+  }
   message(out.message, f);
   out.rule = rule(f);
   out.replacement = replacement(f);

@@ -48,9 +48,9 @@ struct Rule_sets {
 // a run that prints a million findings builds no string for each.
 struct Compact_finding {
   Src_pos pos;
-  std::int32_t end = 0;      // as in Finding
   std::int32_t subject = 0;  // the rule from 0; for undefined-name the name's number
-  std::int32_t a = 0, b = 0; // what the message needs beyond it (see Findings::message)
+  std::int32_t a = 0, b = 0; // what the message needs beyond it (see Findings::message); for
+                             // undefined-name b is the end of its first use (Finding::end)
   std::uint8_t code = 0;     // in finding_codes
   std::uint8_t variant = 0;
 };
