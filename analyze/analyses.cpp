@@ -29,9 +29,9 @@ enum Node_kind : std::uint8_t {
   k_option,
 };
 
-// 24 bytes: a grammar has a node for every 10 or so of its bytes
+// 16 bytes: a grammar has a node for every 10 or so of its bytes. The tree's own nodes are
+// kept aside only for the nodes whose positions a finding can need.
 struct Node {
-  Expr expr;
   int32_t parent;  // the root of rule r: -1 - r
   int32_t first;   // the first child, the children side by side; of a leaf its value:
                    // terminal (literal, extern), rule (ref), name number (undefined)
@@ -43,6 +43,12 @@ struct Node {
 };
 
 std::size_t at(int32_t i) { return static_cast<std::size_t>(i); }
+
+// Gives an array's block back once its phase is over, for the arrays of the phases after.
+template <class V>
+void release(V& v) {
+  V().swap(v);
+}
 
 // Numbers for keys in the order first seen: open addressing, linear probing, the hash
 // kept beside each number so that a probe compares keys only when the hashes agree.
@@ -94,6 +100,13 @@ struct Text_hash {
 struct Id_hash {
   std::uint64_t operator()(Id id) const { return (reinterpret_cast<std::uintptr_t>(id) >> 4) * 0x9E3779B97F4A7C15u; }
 };
+struct Object_hash {
+  std::uint64_t operator()(const String_object* s) const {
+    std::uint64_t x = reinterpret_cast<std::uintptr_t>(s);
+    x = (x ^ (x >> 29)) * 0x9E3779B97F4A7C15u;
+    return x ^ (x >> 32);
+  }
+};
 
 bool upper_name(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -126,39 +139,50 @@ class Analyzer {
 
  private:
   const Analysis_options& options_;
-  Big_vector<Node> nodes_;
-  std::vector<int32_t> root_;  // of each rule
+  Grown_array<Node> nodes_;
+  Big_vector<Expr> construct_expr_;  // of each choice, option and repetition, in node order
+  Big_vector<Expr> undefined_expr_;  // of each use of an undefined name, in node order
+  Big_vector<int32_t> root_;  // of each rule
   int32_t rules_ = 0;
+  // nodes of each sort, for arrays made at their final size or more: pages of a mapped block
+  // that are never written cost nothing, while growing an array copies it to fresh ones
+  int32_t ref_nodes_ = 0, terminal_nodes_ = 0, construct_nodes_ = 0;
   std::vector<std::string_view> terminal_text_;  // by number: byte order, "$" last
   int32_t end_marker_ = 0;                       // the number of "$"
   std::vector<Id> undefined_;                    // names nobody defines, by name number
   Graph refs_of_;                                // rule -> the ref nodes naming it
   Big_vector<char> nullable_, productive_, open_;
-  Big_vector<int32_t> missing_, work_;  // for solve_up
-  std::vector<char> reachable_;
+  Big_vector<char> reachable_;
   int32_t start_ = -1;
   Graph left_corner_;  // rule -> rules in its left corner
-  Components lc_parts_;
   Term_pool* pool_ = nullptr;
-  std::vector<Set_id> first_, follow_;  // of each rule
-  Big_vector<Set_id> first_of_node_;   // of each node
-  Big_vector<Set_id> follow_in_rule_;  // of each node: what follows it before its rule's end
+  Big_vector<Set_id> first_, follow_;  // of each rule
+  // Of each node, side by side: the phases that use one mostly use the others too, and
+  // their block is given back whole, for the sort of the findings.
+  struct Node_sets {
+    Set_id first;        // FIRST
+    Set_id follow;       // what follows it before its rule's end
+    std::uint32_t hash;  // equal for the same tree as parsed
+  };
+  Big_vector<Node_sets> per_node_;
+  Graph ends_with_;                     // rule -> the rules referenced where nothing but empty parts follow
   std::vector<int32_t> scratch_;        // the stack of left_corner_leaves
   Compact_analysis result_;
 
   void lay_out();
-  std::size_t count_nodes() const;
   void number_terminals(std::vector<std::string_view>& texts);
   void find_refs();
-  void solve_nullable();
-  void solve_productive();
+  void solve_nullable_and_productive();
   void solve_reachable();
-  void solve_open();
   void solve_first();
   void solve_follow();
   template <class Own>
-  std::vector<Set_id> solve_sets(const Graph& deps, Own own);
-  void add_set(Term_bits& bits, Set_id s, Set_id& like);
+  Big_vector<Set_id> solve_sets(const Graph& deps, Own own);
+  // bits |= s; like becomes the largest set added, which bits then holds all of
+  [[gnu::always_inline]] void add_set(Term_bits& bits, Set_id s, Set_id& like) {
+    if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
+    bits.add_set(*pool_, s);
+  }
   void report_rules();
   void report_left_recursion();
   void report_constructs();
@@ -167,13 +191,13 @@ class Analyzer {
 
   template <class F>
   void left_corner_leaves(int32_t m, F f);
-  void add_follow(Term_bits& bits, int32_t n, int32_t rule, Set_id& like);
-  int32_t end_of(int32_t r) const { return r + 1 < rules_ ? root_[at(r) + 1] : static_cast<int32_t>(nodes_.size()); }
+  void add_follow(Term_bits& bits, int32_t n, int32_t rule);
   void solve_node_first();
   void solve_follow_in_rule();
-  void check_choice(int32_t n, int32_t rule, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow);
-  bool same_tree(int32_t a, int32_t b, const Big_vector<std::uint64_t>& hash);
-  void add_finding(Code code, const Src_pos& pos, int32_t end, int32_t subject, int32_t a = 0, int32_t b = 0,
+  void check_choice(int32_t n, int32_t rule, const Src_pos& pos, Term_bits& seen, Term_bits& conflict, Term_bits& alt,
+                    Term_bits& follow);
+  bool same_tree(int32_t a, int32_t b);
+  void add_finding(Code code, const Src_pos& pos, int32_t subject, int32_t a = 0, int32_t b = 0,
                    std::uint8_t variant = 0);
   void add_conflict(const Src_pos& pos, int32_t rule, std::uint8_t variant, const Term_bits& terms);
 };
@@ -187,78 +211,91 @@ void Analyzer::lay_out() {
   Numbering<std::string_view, Text_hash> terminal(texts);
   Numbering<Id, Id_hash> undefined(undefined_);
   auto terminal_of = [&](std::string_view text) { return terminal.number(text); };
+  // The lexer makes each text once, so most literals of one text share its object: the
+  // object is numbered first, and only a new one has its bytes read and hashed.
+  std::vector<const String_object*> objects;
+  std::vector<int32_t> terminal_of_object;
+  Numbering<const String_object*, Object_hash> object_number(objects);
+  auto literal_terminal = [&](String text) {
+    const auto n = at(object_number.number(text.object()));
+    if (n == terminal_of_object.size()) terminal_of_object.push_back(terminal_of(text.view()));
+    return terminal_of_object[n];
+  };
   root_.resize(at(rules_));
-  nodes_.resize(count_nodes());  // each written below, a node's children when it is reached
-  Node* const node = nodes_.data();
+  std::vector<Expr> expr;  // of each node of the rule being laid out
+  Node* node = nullptr;
   int32_t size = 0;
+  // room for n more nodes; the array grows in place, so only node moves
+  auto make_room = [&](int32_t n) {
+    if (at(size) + at(n) > nodes_.size()) nodes_.resize(std::max(2 * nodes_.size(), at(size) + at(n)));
+    node = nodes_.data();
+  };
+  auto add = [&](Expr e, int32_t parent) {
+    node[size++] = {parent, 0, 0, k_literal};
+    expr.push_back(e);
+  };
   for (int32_t r = 0; r < rules_; ++r) {
-    root_[at(r)] = size;
-    node[size++] = {decls->storage[r]->expr, -1 - r, 0, 0, k_literal};
+    const int32_t root = size;
+    root_[at(r)] = root;
+    expr.clear();
+    make_room(1);
+    add(decls->storage[r]->expr, -1 - r);
     // breadth first: a node's children are appended together when it is reached
-    for (int32_t i = root_[at(r)]; i < size; ++i) {
-      Node& n = node[i];
-      Expr e = n.expr;
+    for (int32_t i = root; i < size; ++i) {
+      Expr e = expr[at(i - root)];
       switch (e->kind) {
       case literal:
-        n.kind = k_literal;
-        n.first = terminal_of(e->text().view());
+        node[i].kind = k_literal;
+        node[i].first = literal_terminal(e->text());
+        ++terminal_nodes_;
         break;
       case ref: {
+        Node& n = node[i];
         Id id = e->id();
         if (id->defined) {
           n.kind = k_ref;
           n.first = id->index - 1;
+          ++ref_nodes_;
         } else if ((options_.extern_upper && upper_name(id->name.view())) || externs.count(id->name.view())) {
           n.kind = k_extern;
           n.first = terminal_of(id->name.view());
+          ++terminal_nodes_;
         } else {
           n.kind = k_undefined;
           n.first = undefined.number(id);
+          undefined_expr_.push_back(e);
         }
         break;
       }
       case sequence:
       case choice: {
-        n.kind = e->kind == sequence ? k_sequence : k_choice;
         Array<Expr> items = e->items();
         const int32_t count = array_count(items);
+        make_room(count);
+        Node& n = node[i];
+        n.kind = e->kind == sequence ? k_sequence : k_choice;
+        if (n.kind == k_choice) ++construct_nodes_, construct_expr_.push_back(e);
         n.first = size;
         n.count = count;
-        for (int32_t k = 0; k < count; ++k) node[size++] = {items->storage[k], i, 0, 0, k_literal};
+        for (int32_t k = 0; k < count; ++k) add(items->storage[k], i);
         break;
       }
-      default:
+      default: {
+        make_room(1);
+        Node& n = node[i];
         n.kind = e->kind == repeat ? k_repeat : k_option;
+        ++construct_nodes_;
+        construct_expr_.push_back(e);
         n.first = size;
         n.count = 1;
-        node[size++] = {e->sub(), i, 0, 0, k_literal};
+        add(e->sub(), i);
         break;
       }
-    }
-  }
-  number_terminals(texts);
-}
-
-// The nodes of all trees, so that the layout is made at its final size: growing it would
-// copy it and touch twice the memory.
-std::size_t Analyzer::count_nodes() const {
-  std::size_t count = 0;
-  std::vector<Expr> stack;
-  for (int32_t r = 0; r < rules_; ++r) {
-    stack.assign(1, decls->storage[r]->expr);
-    while (!stack.empty()) {
-      Expr e = stack.back();
-      stack.pop_back();
-      ++count;
-      if (e->kind == repeat || e->kind == option) {
-        stack.push_back(e->sub());
-      } else if (e->kind == sequence || e->kind == choice) {
-        Array<Expr> items = e->items();
-        for (int32_t k = 0; k < array_count(items); ++k) stack.push_back(items->storage[k]);
       }
     }
   }
-  return count;
+  nodes_.resize(at(size));
+  number_terminals(texts);
 }
 
 // Renumbers the terminals in the order of their bytes and adds "$" after them.
@@ -277,73 +314,90 @@ void Analyzer::number_terminals(std::vector<std::string_view>& texts) {
     if (n.kind == k_literal || n.kind == k_extern) n.first = number[at(n.first)];
 }
 
+// The references to each rule in node order, counted into place.
 void Analyzer::find_refs() {
-  std::vector<std::pair<int32_t, int32_t>> edges;
+  Graph& g = refs_of_;
+  g.start.assign(at(rules_) + 1, 0);
+  for (const Node& n : nodes_)
+    if (n.kind == k_ref) ++g.start[at(n.value()) + 1];
+  for (int32_t r = 0; r < rules_; ++r) g.start[at(r) + 1] += g.start[at(r)];
+  g.adj.resize(at(ref_nodes_));
+  Big_vector<int32_t> fill(g.start.begin(), g.start.end() - 1);
   for (std::size_t i = 0; i < nodes_.size(); ++i)
-    if (nodes_[i].kind == k_ref) edges.emplace_back(nodes_[i].value(), static_cast<int32_t>(i));
-  refs_of_ = make_graph(rules_, edges);
+    if (nodes_[i].kind == k_ref) g.adj[at(fill[at(nodes_[i].value())]++)] = static_cast<int32_t>(i);
 }
 
 // ---------------------------------------------------------------- worklists
 
 // nullable and productive differ only in what a leaf is and what an option or repetition
-// is: the worklist is the same. A pass from the leaves up gives every node its value with
-// no reference known yet (children come after their parents); the worklist then starts
-// from the rules known, and carries each to its references and on up.
-template <class Base>
-void solve_up(const Big_vector<Node>& nodes, const Graph& refs_of, Big_vector<char>& on, Big_vector<int32_t>& missing,
-              Big_vector<int32_t>& work, Base base) {
-  on.resize(nodes.size());       // each written below
-  missing.resize(nodes.size());  // of a sequence: items not yet known; set where read
-  work.clear();
-  work.reserve(nodes.size());  // each node goes in once at most
-  for (std::size_t i = nodes.size(); i-- > 0;) {
-    const Node& n = nodes[i];
-    char v = 0;
-    if (base(n.kind)) {
-      v = 1;
-    } else if (n.kind == k_sequence) {
-      int32_t m = 0;
-      for (int32_t k = n.first; k < n.first + n.count; ++k) m += !on[at(k)];
-      missing[i] = m;
-      v = n.count > 0 && m == 0;
-    } else if (n.kind == k_choice) {
-      for (int32_t k = n.first; k < n.first + n.count; ++k) v |= on[at(k)];
-    }
-    on[i] = v;
-    if (v && n.parent < 0) work.push_back(static_cast<int32_t>(i));
-  }
-  auto set = [&](int32_t n) {
-    if (on[at(n)]) return;
-    on[at(n)] = 1;
-    work.push_back(n);
-  };
-  while (!work.empty()) {
-    const int32_t n = work.back();
-    work.pop_back();
-    const Node& node = nodes[at(n)];
-    if (node.parent < 0) {  // the rule's expression: every reference to it
-      const int32_t r = -1 - node.parent;
-      for (int32_t e = refs_of.start[at(r)]; e < refs_of.start[at(r) + 1]; ++e) set(refs_of.adj[at(e)]);
-      continue;
-    }
-    const int32_t p = node.parent;
-    switch (nodes[at(p)].kind) {
-    case k_sequence:
-      if (--missing[at(p)] == 0) set(p);
+// is: the worklist is the same. One pass from the leaves up gives every node both values with
+// no reference known yet (children come after their parents); then for each, the worklist
+// starts from the rules known and carries each to its references and on up.
+void Analyzer::solve_nullable_and_productive() {
+  const std::size_t size = nodes_.size();
+  nullable_.resize(size);  // each written below
+  productive_.resize(size);
+  // of a sequence, the items not yet known: set where read, in the fields of FIRST and
+  // FOLLOW, not yet in use
+  per_node_.resize(size);
+  constexpr Set_id Node_sets::*missing_empty = &Node_sets::first;
+  constexpr Set_id Node_sets::*missing_productive = &Node_sets::follow;
+  for (std::size_t i = size; i-- > 0;) {
+    const Node& n = nodes_[i];
+    char empty = 0, productive = 0;
+    switch (n.kind) {
+    case k_literal:
+    case k_extern:
+    case k_undefined: productive = 1; break;
+    case k_ref: break;
+    case k_sequence: {
+      int32_t me = 0, mp = 0;
+      for (int32_t k = n.first; k < n.first + n.count; ++k) me += !nullable_[at(k)], mp += !productive_[at(k)];
+      per_node_[i].*missing_empty = me;
+      per_node_[i].*missing_productive = mp;
+      empty = n.count > 0 && me == 0;
+      productive = n.count > 0 && mp == 0;
       break;
-    case k_choice: set(p); break;
-    default: break;  // an option or repetition is known from the start
     }
+    case k_choice:
+      for (int32_t k = n.first; k < n.first + n.count; ++k) empty |= nullable_[at(k)], productive |= productive_[at(k)];
+      break;
+    default: empty = productive = 1; break;  // an option or repetition
+    }
+    nullable_[i] = empty;
+    productive_[i] = productive;
   }
-}
-
-void Analyzer::solve_nullable() {
-  solve_up(nodes_, refs_of_, nullable_, missing_, work_, [](Node_kind k) { return k == k_repeat || k == k_option; });
-}
-
-void Analyzer::solve_productive() {
-  solve_up(nodes_, refs_of_, productive_, missing_, work_, [](Node_kind k) { return k != k_ref && k != k_sequence && k != k_choice; });
+  Big_vector<int32_t> work;
+  work.reserve(size);  // each node goes in once at most
+  auto propagate = [&](Big_vector<char>& on, Set_id Node_sets::*missing) {
+    for (int32_t r = rules_; r-- > 0;)
+      if (on[at(root_[at(r)])]) work.push_back(root_[at(r)]);
+    auto set = [&](int32_t n) {
+      if (on[at(n)]) return;
+      on[at(n)] = 1;
+      work.push_back(n);
+    };
+    while (!work.empty()) {
+      const int32_t n = work.back();
+      work.pop_back();
+      const Node& node = nodes_[at(n)];
+      if (node.parent < 0) {  // the rule's expression: every reference to it
+        const int32_t r = -1 - node.parent;
+        for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e) set(refs_of_.adj[at(e)]);
+        continue;
+      }
+      const int32_t p = node.parent;
+      switch (nodes_[at(p)].kind) {
+      case k_sequence:
+        if (--(per_node_[at(p)].*missing) == 0) set(p);
+        break;
+      case k_choice: set(p); break;
+      default: break;  // an option or repetition is known from the start
+      }
+    }
+  };
+  propagate(nullable_, missing_empty);
+  propagate(productive_, missing_productive);
 }
 
 void Analyzer::solve_reachable() {
@@ -360,24 +414,6 @@ void Analyzer::solve_reachable() {
       if (n.kind != k_ref || reachable_[at(n.value())]) continue;
       reachable_[at(n.value())] = 1;
       work.push_back(n.value());
-    }
-  }
-}
-
-// open: what follows the whole rule may follow the node (nothing but empty parts after it)
-void Analyzer::solve_open() {
-  open_.assign(nodes_.size(), 0);
-  for (std::size_t i = 0; i < nodes_.size(); ++i) {  // parents come before their children
-    const Node& n = nodes_[i];
-    if (n.parent < 0) open_[i] = 1;
-    if (!open_[i] || n.count == 0) continue;
-    if (n.kind != k_sequence) {  // every alternative, or the one enclosed part
-      for (int32_t k = n.first; k < n.first + n.count; ++k) open_[at(k)] = 1;
-      continue;
-    }
-    for (int32_t k = n.first + n.count - 1; k >= n.first; --k) {
-      open_[at(k)] = 1;
-      if (!nullable_[at(k)]) break;
     }
   }
 }
@@ -413,35 +449,40 @@ void Analyzer::left_corner_leaves(int32_t m, F f) {
 
 // What can follow node n: what follows it inside its rule, and FOLLOW of the rule when
 // nothing but empty parts stands after it
-void Analyzer::add_follow(Term_bits& bits, int32_t n, int32_t rule, Set_id& like) {
-  add_set(bits, follow_in_rule_[at(n)], like);
-  if (open_[at(n)]) add_set(bits, follow_[at(rule)], like);
+void Analyzer::add_follow(Term_bits& bits, int32_t n, int32_t rule) {
+  bits.add_set(*pool_, per_node_[at(n)].follow);
+  if (open_[at(n)]) bits.add_set(*pool_, follow_[at(rule)]);
 }
 
-// FIRST of every node, children before parents: the layout puts each child after its parent
+// FIRST and the structure hash of every node, children before parents: the layout puts
+// each child after its parent
 void Analyzer::solve_node_first() {
-  first_of_node_.resize(nodes_.size());  // each written below
   Term_bits bits(pool_->terminals());
   for (std::size_t i = nodes_.size(); i-- > 0;) {
     const Node& n = nodes_[i];
-    Set_id& first = first_of_node_[i];
+    // the structure hash, for duplicate alternatives
+    std::uint64_t h = (static_cast<std::uint64_t>(n.kind) << 32 | static_cast<std::uint32_t>(n.leaf_value())) * 0x9E3779B97F4A7C15u;
+    for (int32_t k = n.first; k < n.first + n.count; ++k)
+      h = (h ^ per_node_[at(k)].hash) * 0x100000001B3u + 0x632BE59BD9B4E019u;
+    per_node_[i].hash = static_cast<std::uint32_t>(h >> 32);
+    Set_id& first = per_node_[i].first;
     switch (n.kind) {
     case k_literal:
     case k_extern: first = pool_->singleton(n.value()); break;
     case k_ref: first = first_[at(n.value())]; break;
     case k_undefined: first = 0; break;
     case k_repeat:
-    case k_option: first = first_of_node_[at(n.first)]; break;
+    case k_option: first = per_node_[at(n.first)].first; break;
     default: {
       // a sequence that begins with an item that cannot be empty has that item's FIRST
       if (n.kind == k_sequence && !nullable_[at(n.first)]) {
-        first = first_of_node_[at(n.first)];
+        first = per_node_[at(n.first)].first;
         break;
       }
       bits.clear();
       Set_id like = -1;
       for (int32_t k = n.first; k < n.first + n.count; ++k) {
-        add_set(bits, first_of_node_[at(k)], like);
+        add_set(bits, per_node_[at(k)].first, like);
         if (n.kind == k_sequence && !nullable_[at(k)]) break;
       }
       first = pool_->store(bits, like);
@@ -454,7 +495,6 @@ void Analyzer::solve_node_first() {
 // followed by FIRST of the next one, and by what follows that one when it can be empty; the
 // content of a repetition by its own FIRST and by what follows the repetition.
 void Analyzer::solve_follow_in_rule() {
-  follow_in_rule_.resize(nodes_.size());  // each written before it is read
   Term_bits bits(pool_->terminals());
   auto both = [&](Set_id a, Set_id b) {
     if (a == 0 || a == b) return b;
@@ -465,39 +505,60 @@ void Analyzer::solve_follow_in_rule() {
     add_set(bits, b, like);
     return pool_->store(bits, like);
   };
+  open_.resize(nodes_.size());  // each written before it is read, as the follow fields
+  Graph& ends = ends_with_;  // made rule by rule
+  ends.start.resize(at(rules_) + 1);
+  ends.adj.reserve(at(ref_nodes_));
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const Node& n = nodes_[i];
-    if (n.parent < 0) follow_in_rule_[i] = 0;  // the others, by their parent
-    const Set_id mine = follow_in_rule_[i];
+    if (n.parent < 0) {  // the others, by their parent
+      per_node_[i].follow = 0;
+      open_[i] = 1;
+      ends.start[at(-1 - n.parent)] = static_cast<int32_t>(ends.adj.size());
+    }
+    // open: what follows the whole rule may follow the node (nothing but empty parts after it)
+    if (open_[i]) {
+      if (n.kind == k_ref) ends.adj.push_back(n.value());
+      bool open = true;
+      for (int32_t k = n.first + n.count - 1; k >= n.first; --k) {
+        open_[at(k)] = open;
+        // in a sequence only the items from the last that cannot be empty on
+        open = open && (n.kind != k_sequence || nullable_[at(k)]);
+      }
+    } else {
+      for (int32_t k = n.first; k < n.first + n.count; ++k) open_[at(k)] = 0;
+    }
+    const Set_id mine = per_node_[i].follow;
     if (n.kind == k_repeat) {
-      follow_in_rule_[at(n.first)] = both(first_of_node_[at(n.first)], mine);
+      per_node_[at(n.first)].follow = both(per_node_[at(n.first)].first, mine);
     } else if (n.kind == k_sequence) {
       const int32_t last = n.first + n.count - 1;
-      follow_in_rule_[at(last)] = mine;
+      per_node_[at(last)].follow = mine;
       for (int32_t k = last - 1; k >= n.first; --k)
-        follow_in_rule_[at(k)] = nullable_[at(k + 1)] ? both(first_of_node_[at(k + 1)], follow_in_rule_[at(k + 1)])
-                                                      : first_of_node_[at(k + 1)];
+        per_node_[at(k)].follow = nullable_[at(k + 1)] ? both(per_node_[at(k + 1)].first, per_node_[at(k + 1)].follow)
+                                                      : per_node_[at(k + 1)].first;
     } else {
-      for (int32_t k = n.first; k < n.first + n.count; ++k) follow_in_rule_[at(k)] = mine;
+      for (int32_t k = n.first; k < n.first + n.count; ++k) per_node_[at(k)].follow = mine;
     }
   }
+  ends.start[at(rules_)] = static_cast<int32_t>(ends.adj.size());
 }
 
 // One set for each component of deps, dependencies first: what its members add themselves
 // (own) and the sets of the components they depend on. Returns the set of each rule.
 template <class Own>
-std::vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
+Big_vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
   const Components parts = strong_components(deps);
   // the members of each component side by side, in rule order
-  std::vector<int32_t> begin(at(parts.count) + 1, 0), members(at(rules_));
+  Big_vector<int32_t> begin(at(parts.count) + 1, 0), members(at(rules_));
   for (int32_t r = 0; r < rules_; ++r) ++begin[at(parts.of[at(r)]) + 1];
   for (int32_t c = 0; c < parts.count; ++c) begin[at(c) + 1] += begin[at(c)];
   {
-    std::vector<int32_t> fill(begin.begin(), begin.end() - 1);
+    Big_vector<int32_t> fill(begin.begin(), begin.end() - 1);
     for (int32_t r = 0; r < rules_; ++r) members[at(fill[at(parts.of[at(r)])]++)] = r;
   }
-  std::vector<Set_id> of_part(at(parts.count), 0), of_rule(at(rules_), 0);
-  std::vector<int32_t> added(at(parts.count), -1);
+  Big_vector<Set_id> of_part(at(parts.count), 0), of_rule(at(rules_), 0);
+  Big_vector<int32_t> added(at(parts.count), -1);
   Term_bits bits(pool_->terminals());
   for (int32_t c = 0; c < parts.count; ++c) {
     bits.clear();
@@ -518,26 +579,25 @@ std::vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
   return of_rule;
 }
 
-void Analyzer::add_set(Term_bits& bits, Set_id s, Set_id& like) {
-  if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
-  bits.add_set(*pool_, s);
-}
-
 // FIRST of a rule: the terminals in its left corner and FIRST of the rules there
 void Analyzer::solve_first() {
-  std::vector<std::pair<int32_t, int32_t>> edges;
-  std::vector<int32_t> terms_start(at(rules_) + 1, 0), terms;
+  Big_vector<int32_t> terms_start(at(rules_) + 1, 0), terms;
+  terms.reserve(at(terminal_nodes_));
+  Graph& g = left_corner_;  // made rule by rule
+  g.start.resize(at(rules_) + 1);
+  g.adj.reserve(at(ref_nodes_));
   for (int32_t r = 0; r < rules_; ++r) {
+    g.start[at(r)] = static_cast<int32_t>(g.adj.size());
     left_corner_leaves(root_[at(r)], [&](int32_t i) {
       const Node& n = nodes_[at(i)];
       if (n.kind == k_ref)
-        edges.emplace_back(r, n.value());
+        g.adj.push_back(n.value());
       else
         terms.push_back(n.value());
     });
     terms_start[at(r) + 1] = static_cast<int32_t>(terms.size());
   }
-  left_corner_ = make_graph(rules_, edges);
+  g.start[at(rules_)] = static_cast<int32_t>(g.adj.size());
   first_ = solve_sets(left_corner_, [&](int32_t r, Term_bits& bits, Set_id&) {
     for (int32_t k = terms_start[at(r)]; k < terms_start[at(r) + 1]; ++k) bits.add(terms[at(k)]);
   });
@@ -546,30 +606,36 @@ void Analyzer::solve_first() {
 // FOLLOW of a rule: what comes after each reference to it, and FOLLOW of each rule that
 // ends with such a reference
 void Analyzer::solve_follow() {
-  std::vector<std::pair<int32_t, int32_t>> edges;
-  for (int32_t r = 0; r < rules_; ++r)
-    for (int32_t i = root_[at(r)]; i < end_of(r); ++i)
-      if (nodes_[at(i)].kind == k_ref && open_[at(i)]) edges.emplace_back(nodes_[at(i)].value(), r);
-  follow_ = solve_sets(make_graph(rules_, edges), [&](int32_t r, Term_bits& bits, Set_id& like) {
+  const Graph deps = reversed(ends_with_);
+  release(ends_with_.start);
+  release(ends_with_.adj);
+  // what follows each reference, gathered in one pass over the nodes into the order of
+  // refs_of_, so that each rule reads its references' sets side by side rather than from
+  // all over the nodes
+  Big_vector<Set_id> after_ref(refs_of_.adj.size());
+  {
+    Big_vector<int32_t> fill(refs_of_.start.begin(), refs_of_.start.end() - 1);
+    for (std::size_t i = 0; i < nodes_.size(); ++i)
+      if (nodes_[i].kind == k_ref) after_ref[at(fill[at(nodes_[i].value())]++)] = per_node_[i].follow;
+  }
+  follow_ = solve_sets(deps, [&](int32_t r, Term_bits& bits, Set_id& like) {
     if (r == start_) bits.add(end_marker_);
-    for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e)
-      add_set(bits, follow_in_rule_[at(refs_of_.adj[at(e)])], like);
+    for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e) add_set(bits, after_ref[at(e)], like);
   });
 }
 
 // ---------------------------------------------------------------- findings
 
-void Analyzer::add_finding(Code code, const Src_pos& pos, int32_t end, int32_t subject, int32_t a, int32_t b,
-                           std::uint8_t variant) {
-  result_.findings.list.push_back({pos, end, subject, a, b, code, variant});
+void Analyzer::add_finding(Code code, const Src_pos& pos, int32_t subject, int32_t a, int32_t b, std::uint8_t variant) {
+  result_.findings.list.push_back({pos, subject, a, b, code, variant});
 }
 
 // The terminals in conflict go with it, as many as its message shows and one more.
 void Analyzer::add_conflict(const Src_pos& pos, int32_t rule, std::uint8_t variant, const Term_bits& terms) {
-  std::vector<int32_t>& extra = result_.findings.extra;
+  auto& extra = result_.findings.extra;
   const auto from = static_cast<int32_t>(extra.size());
   terms.first_into(extra, 6);
-  add_finding(c_ll1_conflict, pos, 0, rule, from, static_cast<int32_t>(extra.size()) - from, variant);
+  add_finding(c_ll1_conflict, pos, rule, from, static_cast<int32_t>(extra.size()) - from, variant);
 }
 
 void Analyzer::report_rules() {
@@ -577,39 +643,40 @@ void Analyzer::report_rules() {
     const Positioned_decl& d = positioned(decls->storage[r]);
     const bool used = refs_of_.start[at(r)] < refs_of_.start[at(r) + 1];
     if (!used && r != start_)
-      add_finding(c_unused_rule, d.name, d.name_end, r);
+      add_finding(c_unused_rule, d.name, r);
     else if (used && !reachable_[at(r)])
-      add_finding(c_unreachable_rule, d.name, d.name_end, r);
-    if (!productive_[at(root_[at(r)])]) add_finding(c_unproductive_rule, d.name, d.name_end, r);
+      add_finding(c_unreachable_rule, d.name, r);
+    if (!productive_[at(root_[at(r)])]) add_finding(c_unproductive_rule, d.name, r);
   }
 }
 
 // One search per component: breadth first from its first rule, forwards and backwards,
 // gives every member a way to that rule and back.
 void Analyzer::report_left_recursion() {
-  lc_parts_ = strong_components(left_corner_);
+  const Components parts = strong_components(left_corner_);
   const Graph back = reversed(left_corner_);
   const std::size_t n = at(rules_);
-  std::vector<int32_t> size(at(lc_parts_.count), 0), head(at(lc_parts_.count), -1);
+  Big_vector<int32_t> size(at(parts.count), 0), head(at(parts.count), -1);
   for (int32_t r = 0; r < rules_; ++r) {
-    const int32_t c = lc_parts_.of[at(r)];
+    const int32_t c = parts.of[at(r)];
     if (size[at(c)]++ == 0) head[at(c)] = r;
   }
-  std::vector<char> self(n, 0);
+  Big_vector<char> self(n, 0);
   for (int32_t r = 0; r < rules_; ++r)
     for (int32_t e = left_corner_.start[at(r)]; e < left_corner_.start[at(r) + 1]; ++e)
       if (left_corner_.adj[at(e)] == r) self[at(r)] = 1;
   constexpr int32_t shown = 8;
-  std::vector<int32_t> to_head(n, -1), dist(n, 0), parent(n, -1), depth(n, 0), near(n, -1);
-  std::vector<int32_t> queue, cycle, down;
+  Big_vector<int32_t> to_head(n, -1), dist(n, 0), parent(n, -1), depth(n, 0), near(n, -1);
+  Big_vector<int32_t> queue;
+  std::vector<int32_t> cycle, down;
   auto search = [&](int32_t h, const Graph& g, bool forwards) {
-    const int32_t c = lc_parts_.of[at(h)];
+    const int32_t c = parts.of[at(h)];
     queue.assign(1, h);
     for (std::size_t q = 0; q < queue.size(); ++q) {
       const int32_t v = queue[q];
       for (int32_t e = g.start[at(v)]; e < g.start[at(v) + 1]; ++e) {
         const int32_t w = g.adj[at(e)];
-        if (w == h || lc_parts_.of[at(w)] != c) continue;
+        if (w == h || parts.of[at(w)] != c) continue;
         if (forwards ? parent[at(w)] >= 0 : to_head[at(w)] >= 0) continue;
         if (forwards) {
           parent[at(w)] = v;
@@ -624,7 +691,7 @@ void Analyzer::report_left_recursion() {
     }
   };
   for (int32_t r = 0; r < rules_; ++r) {
-    const int32_t c = lc_parts_.of[at(r)];
+    const int32_t c = parts.of[at(r)];
     if (size[at(c)] == 1 && !self[at(r)]) continue;
     const int32_t h = head[at(c)];
     if (r == h && size[at(c)] > 1) {
@@ -640,7 +707,7 @@ void Analyzer::report_left_recursion() {
       int32_t x = r;
       if (r == h) {  // out to a successor inside the component and back
         for (int32_t e = left_corner_.start[at(r)]; e < left_corner_.start[at(r) + 1]; ++e)
-          if (lc_parts_.of[at(left_corner_.adj[at(e)])] == c) {
+          if (parts.of[at(left_corner_.adj[at(e)])] == c) {
             x = left_corner_.adj[at(e)];
             break;
           }
@@ -660,111 +727,105 @@ void Analyzer::report_left_recursion() {
           cycle.push_back(*y);
       }
     }
-    std::vector<int32_t>& extra = result_.findings.extra;
+    auto& extra = result_.findings.extra;
     const auto from = static_cast<int32_t>(extra.size());
     const int32_t names = std::min<int32_t>(total, shown);
     extra.insert(extra.end(), cycle.begin(), cycle.begin() + names);
     const Positioned_decl& d = positioned(decls->storage[r]);
-    add_finding(c_left_recursion, d.name, d.name_end, r, from, names, total > shown);
+    add_finding(c_left_recursion, d.name, r, from, names, total > shown);
   }
 }
 
 // The same tree as parsed: kinds, names, literal texts and items, nothing merged.
-bool Analyzer::same_tree(int32_t a, int32_t b, const Big_vector<std::uint64_t>& hash) {
+bool Analyzer::same_tree(int32_t a, int32_t b) {
   std::vector<std::pair<int32_t, int32_t>> pairs{{a, b}};
   while (!pairs.empty()) {
     auto [x, y] = pairs.back();
     pairs.pop_back();
     const Node &p = nodes_[at(x)], &q = nodes_[at(y)];
-    if (hash[at(x)] != hash[at(y)] || p.kind != q.kind || p.leaf_value() != q.leaf_value() || p.count != q.count)
+    if (per_node_[at(x)].hash != per_node_[at(y)].hash || p.kind != q.kind || p.leaf_value() != q.leaf_value() ||
+        p.count != q.count)
       return false;
     for (int32_t k = 0; k < p.count; ++k) pairs.emplace_back(p.first + k, q.first + k);
   }
   return true;
 }
 
-void Analyzer::check_choice(int32_t n, int32_t rule, Term_bits& seen, Term_bits& conflict, Term_bits& alt, Term_bits& follow) {
+void Analyzer::check_choice(int32_t n, int32_t rule, const Src_pos& pos, Term_bits& seen, Term_bits& conflict,
+                            Term_bits& alt, Term_bits& follow) {
   const Node& node = nodes_[at(n)];
   seen.clear();
   conflict.clear();
   int32_t empty_alts = 0, empty_alt = -1;
   for (int32_t k = node.first; k < node.first + node.count; ++k) {
-    const Set_id first = first_of_node_[at(k)];
+    const Set_id first = per_node_[at(k)].first;
     conflict.add_meet_set(*pool_, first, seen);  // in the FIRST of two alternatives
     seen.add_set(*pool_, first);
     if (nullable_[at(k)]) ++empty_alts, empty_alt = k;
   }
   if (empty_alts > 0) {
     follow.clear();
-    Set_id like = -1;
-    add_follow(follow, n, rule, like);
+    add_follow(follow, n, rule);
     if (empty_alts > 1) {
       conflict.add_bits(follow);
     } else {
       alt.clear();
       for (int32_t k = node.first; k < node.first + node.count; ++k)
-        if (k != empty_alt) alt.add_set(*pool_, first_of_node_[at(k)]);
+        if (k != empty_alt) alt.add_set(*pool_, per_node_[at(k)].first);
       conflict.add_meet(alt, follow);
     }
   }
   const bool none = conflict.empty();
   if (none && empty_alts < 2) return;
-  add_conflict(positioned(node.expr).pos, rule, none ? two_empty : in_choice, conflict);
+  add_conflict(pos, rule, none ? two_empty : in_choice, conflict);
 }
 
 void Analyzer::report_constructs() {
   const int32_t terminals = pool_->terminals();
   Term_bits seen(terminals), conflict(terminals), alt(terminals), follow(terminals);
-  // structure hashes, children before parents: the layout puts every child after its parent
-  Big_vector<std::uint64_t> hash(nodes_.size());
-  for (std::size_t i = nodes_.size(); i-- > 0;) {
-    const Node& n = nodes_[i];
-    std::uint64_t h = (static_cast<std::uint64_t>(n.kind) << 32 | static_cast<std::uint32_t>(n.leaf_value())) * 0x9E3779B97F4A7C15u;
-    for (int32_t k = n.first; k < n.first + n.count; ++k) h = (h ^ hash[at(k)]) * 0x100000001B3u + 0x632BE59BD9B4E019u;
-    hash[i] = h;
-  }
-  std::vector<std::pair<std::uint64_t, int32_t>> alts;
+  std::vector<std::pair<std::uint32_t, int32_t>> alts;
   int32_t rule = -1;
+  const Expr* construct = construct_expr_.data();  // of the next choice, option or repetition
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const Node& n = nodes_[i];
     const int32_t ni = static_cast<int32_t>(i);
     if (n.parent < 0) rule = -1 - n.parent;
-    const Src_pos& pos = positioned(n.expr).pos;
+    if (n.kind < k_choice) continue;
+    const Src_pos& pos = positioned(*construct++).pos;
     if (n.kind == k_repeat || n.kind == k_option) {
       const bool repeat_kind = n.kind == k_repeat;
       if (nullable_[at(n.first)])
-        add_finding(repeat_kind ? c_nullable_repetition : c_redundant_option, pos, 0, rule);
-      const Set_id first = first_of_node_[at(n.first)];
+        add_finding(repeat_kind ? c_nullable_repetition : c_redundant_option, pos, rule);
+      const Set_id first = per_node_[at(n.first)].first;
       if (first == 0) continue;
       follow.clear();
-      Set_id like = -1;
-      add_follow(follow, ni, rule, like);
+      add_follow(follow, ni, rule);
       conflict.clear();
       conflict.add_meet_set(*pool_, first, follow);
       if (!conflict.empty()) add_conflict(pos, rule, repeat_kind ? in_repetition : in_option, conflict);
     } else if (n.kind == k_choice) {
-      check_choice(ni, rule, seen, conflict, alt, follow);
+      check_choice(ni, rule, pos, seen, conflict, alt, follow);
       int32_t first = -1, second = -1;  // the duplicate pair with the earliest second alternative
       if (n.count <= 8) {  // few: each pair in turn
         for (int32_t b = n.first + 1; b < n.first + n.count && second < 0; ++b)
           for (int32_t a = n.first; a < b; ++a)
-            if (hash[at(a)] == hash[at(b)] && same_tree(a, b, hash)) {
+            if (per_node_[at(a)].hash == per_node_[at(b)].hash && same_tree(a, b)) {
               first = a, second = b;
               break;
             }
         if (second >= 0)
-          add_finding(c_duplicate_alternative, pos, 0, rule, first - n.first + 1, second - n.first + 1);
+          add_finding(c_duplicate_alternative, pos, rule, first - n.first + 1, second - n.first + 1);
         continue;
       }
       alts.clear();
-      for (int32_t k = n.first; k < n.first + n.count; ++k) alts.emplace_back(hash[at(k)], k);
+      for (int32_t k = n.first; k < n.first + n.count; ++k) alts.emplace_back(per_node_[at(k)].hash, k);
       std::sort(alts.begin(), alts.end());
       for (std::size_t g = 0; g < alts.size();) {  // each run of equal hashes, in index order
         std::size_t end = g + 1;
         while (end < alts.size() && alts[end].first == alts[g].first) ++end;
         for (std::size_t b = g + 1; b < end && (second < 0 || alts[b].second < second); ++b)
           for (std::size_t a = g; a < b; ++a)
-            if (same_tree(alts[a].second, alts[b].second, hash)) {
+            if (same_tree(alts[a].second, alts[b].second)) {
               first = alts[a].second, second = alts[b].second;
               b = end;  // later ones in this run come after it
               break;
@@ -772,21 +833,23 @@ void Analyzer::report_constructs() {
         g = end;
       }
       if (second >= 0)
-        add_finding(c_duplicate_alternative, pos, 0, rule, first - n.first + 1, second - n.first + 1);
+        add_finding(c_duplicate_alternative, pos, rule, first - n.first + 1, second - n.first + 1);
     }
   }
 }
 
 void Analyzer::report_undefined() {
-  std::vector<int32_t> first_use(undefined_.size(), -1);
+  Big_vector<int32_t> first_use(undefined_.size(), -1);  // in undefined_expr_
   auto before = [&](int32_t a, int32_t b) {
-    const Src_pos &p = positioned(nodes_[at(a)].expr).pos, &q = positioned(nodes_[at(b)].expr).pos;
+    const Src_pos &p = positioned(undefined_expr_[at(a)]).pos, &q = positioned(undefined_expr_[at(b)]).pos;
     return p.line != q.line ? p.line < q.line : p.index < q.index;
   };
+  int32_t use = 0;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     if (nodes_[i].kind != k_undefined) continue;
     int32_t& f = first_use[at(nodes_[i].value())];
-    if (f < 0 || before(static_cast<int32_t>(i), f)) f = static_cast<int32_t>(i);
+    if (f < 0 || before(use, f)) f = use;
+    ++use;
   }
   if (undefined_.empty()) return;
   std::vector<std::string_view> defined;
@@ -795,8 +858,8 @@ void Analyzer::report_undefined() {
   for (std::size_t u = 0; u < undefined_.size(); ++u) {
     const std::string_view name = undefined_[u]->name.view();
     result_.findings.undefined.push_back(name);
-    const Positioned_expr& use = positioned(nodes_[at(first_use[u])].expr);
-    add_finding(c_undefined_name, use.pos, use.end, static_cast<int32_t>(u), index.closest(name));
+    const Positioned_expr& first = positioned(undefined_expr_[at(first_use[u])]);
+    add_finding(c_undefined_name, first.pos, static_cast<int32_t>(u), index.closest(name), first.end);
   }
 }
 
@@ -825,10 +888,12 @@ Compact_analysis Analyzer::run() {
   if (start_ >= 0) result_.findings.start = rule_name(start_);
   lay_out();
   find_refs();
-  solve_nullable();
-  solve_productive();
+  solve_nullable_and_productive();
   solve_reachable();
-  solve_open();
+  // at most three findings for a rule, two for a construct, one for an undefined name; a
+  // conflict keeps six terminals with it, a left-recursive rule eight names
+  result_.findings.list.reserve(3 * at(rules_) + 2 * at(construct_nodes_) + undefined_.size());
+  result_.findings.extra.reserve(8 * at(rules_) + 6 * at(construct_nodes_));
   Term_pool pool(static_cast<int32_t>(terminal_text_.size()));
   pool_ = &pool;
   solve_first();
@@ -836,8 +901,16 @@ Compact_analysis Analyzer::run() {
   solve_follow_in_rule();
   solve_follow();
   report_rules();
+  release(productive_);
+  release(reachable_);
+  release(refs_of_.start);
+  release(refs_of_.adj);
   report_left_recursion();
+  release(left_corner_.start);
+  release(left_corner_.adj);
   report_constructs();
+  release(per_node_);
+  release(open_);
   report_undefined();
   // by line, column, then the code's text; findings that tie stay in the order found
   static const std::array<std::uint8_t, 9> rank = [] {
@@ -856,13 +929,13 @@ Compact_analysis Analyzer::run() {
   };
   // Each analysis finds in file order, or nearly: merge the runs that stand in order,
   // neighbours first, so that the sort is stable and a pass per doubling of the runs.
-  std::vector<Compact_finding>& all = result_.findings.list;
+  Big_vector<Compact_finding>& all = result_.findings.list;
   std::vector<std::size_t> runs{0}, merged;
   for (std::size_t i = 1; i < all.size(); ++i)
     if (before(all[i], all[i - 1])) runs.push_back(i);
   runs.push_back(all.size());
   if (runs.size() > 2) {
-    std::vector<Compact_finding> other(all.size());
+    Big_vector<Compact_finding> other(all.size());
     while (runs.size() > 2) {
       merged.assign(1, 0);
       for (std::size_t k = 0; k + 1 < runs.size(); k += 2) {
@@ -991,7 +1064,14 @@ Finding Findings::finding(const Compact_finding& f) const {
   out.code = code(f);
   out.error = error(f);
   out.pos = f.pos;
-  out.end = f.end;
+  switch (f.code) {  // the name it is about, or none
+  case c_undefined_name: out.end = f.b; break;
+  case c_unused_rule:
+  case c_unreachable_rule:
+  case c_unproductive_rule:
+  case c_left_recursion: out.end = positioned(decls->storage[f.subject]).name_end; break;
+  default: out.end = 0; break;
+  }
   message(out.message, f);
   out.rule = rule(f);
   out.replacement = replacement(f);

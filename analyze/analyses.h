@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyze/big_alloc.h"
 #include "analyze/text_buffer.h"
 #include "checker/parser.h"
 #include "checker/positions.h"
@@ -47,9 +48,9 @@ struct Rule_sets {
 // a run that prints a million findings builds no string for each.
 struct Compact_finding {
   Src_pos pos;
-  std::int32_t end = 0;      // as in Finding
   std::int32_t subject = 0;  // the rule from 0; for undefined-name the name's number
-  std::int32_t a = 0, b = 0; // what the message needs beyond it (see Findings::message)
+  std::int32_t a = 0, b = 0; // what the message needs beyond it (see Findings::message); for
+                             // undefined-name b is the end of its first use (Finding::end)
   std::uint8_t code = 0;     // in finding_codes
   std::uint8_t variant = 0;
 };
@@ -57,7 +58,7 @@ struct Compact_finding {
 // The findings, sorted, with what their messages are made of.
 class Findings {
  public:
-  std::vector<Compact_finding> list;  // sorted by line, column, then code
+  Big_vector<Compact_finding> list;  // sorted by line, column, then code
   const char* code(const Compact_finding& f) const { return finding_codes[f.code].code; }
   bool error(const Compact_finding& f) const { return finding_codes[f.code].error; }
   void message(std::string& out, const Compact_finding& f) const;  // appends it
@@ -69,7 +70,7 @@ class Findings {
   // what the messages are made of, filled in by the analyses
   std::vector<std::string_view> terminal_text;  // by number
   std::vector<std::string_view> undefined;      // names nobody defines, by number
-  std::vector<std::int32_t> extra;              // conflict terminals and cycles
+  Big_vector<std::int32_t> extra;               // conflict terminals and cycles
   std::string start;
 
  private:

@@ -3,21 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "analyze/big_alloc.h"
+
 struct Graph {
-  std::vector<std::int32_t> start;  // the successors of v are adj[start[v]] .. adj[start[v + 1] - 1]
-  std::vector<std::int32_t> adj;
+  Big_vector<std::int32_t> start;  // the successors of v are adj[start[v]] .. adj[start[v + 1] - 1]
+  Big_vector<std::int32_t> adj;
   std::int32_t size() const { return static_cast<std::int32_t>(start.size()) - 1; }
 };
 
 // From (from, to) pairs over vertices 0 .. n - 1; each vertex keeps its edges in list order.
-Graph make_graph(std::int32_t n, const std::vector<std::pair<std::int32_t, std::int32_t>>& edges);
+using Edge = std::pair<std::int32_t, std::int32_t>;
+Graph make_graph(std::int32_t n, std::span<const Edge> edges);
+inline Graph make_graph(std::int32_t n, const std::vector<Edge>& edges) { return make_graph(n, std::span(edges)); }
 Graph reversed(const Graph& g);
 
 struct Components {
-  std::vector<std::int32_t> of;  // the component of each vertex
+  Big_vector<std::int32_t> of;  // the component of each vertex
   std::int32_t count = 0;
   // every edge leads to a component of an equal or lower number: successors come first
 };

@@ -88,12 +88,12 @@ void Term_bits::clear_touched() {
 std::vector<std::int32_t> Term_bits::elements() const { return first_elements(count()); }
 
 std::vector<std::int32_t> Term_bits::first_elements(std::int32_t n) const {
-  std::vector<std::int32_t> out;
+  Big_vector<std::int32_t> out;
   first_into(out, n);
-  return out;
+  return {out.begin(), out.end()};
 }
 
-void Term_bits::first_into(std::vector<std::int32_t>& out, std::int32_t n) const {
+void Term_bits::first_into(Big_vector<std::int32_t>& out, std::int32_t n) const {
   std::int32_t left = n;
   auto take = [&](size_t w) {
     for (std::uint64_t b = words_[w]; b && left > 0; b &= b - 1, --left)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "analyze/big_alloc.h"
+
 using Set_id = std::int32_t;  // 0 is the empty set
 
 // Up to this many words a set is a row of bits: a union is a few word operations.
@@ -52,7 +54,7 @@ class Term_bits {
   // the first n elements in number order
   std::vector<std::int32_t> first_elements(std::int32_t n) const;
   // the same, appended to out
-  void first_into(std::vector<std::int32_t>& out, std::int32_t n) const;
+  void first_into(Big_vector<std::int32_t>& out, std::int32_t n) const;
   // the elements, in number order
   std::vector<std::int32_t> elements() const;
   template <class F>
@@ -101,11 +103,11 @@ class Term_pool {
   Set_id store_row(const std::uint64_t* bits);
   std::int32_t terminals_, words_;
   bool dense_;
-  std::vector<std::uint64_t> rows_;  // dense: words_ words a set
-  std::vector<std::int32_t> lists_;  // sparse: the elements of set s from begins_[s]
-  std::vector<std::int64_t> begins_;
-  std::vector<std::int32_t> sizes_;
-  std::vector<Set_id> singletons_;
+  Big_vector<std::uint64_t> rows_;  // dense: words_ words a set
+  Big_vector<std::int32_t> lists_;  // sparse: the elements of set s from begins_[s]
+  Big_vector<std::int64_t> begins_;
+  Big_vector<std::int32_t> sizes_;
+  Big_vector<Set_id> singletons_;
 };
 
 // While the terminals are few a set is a row of words: inline, as they are the inner loops

@@ -1,8 +1,13 @@
 // The parts of the analyses with a contract of their own: the edit distance, the UTF-8
-// columns and escapes, the components and the terminal sets.
+// columns and escapes, the components, the terminal sets and the arrays' storage.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include "analyze/analyses.h"
+#include "analyze/big_alloc.h"
 #include "analyze/scc.h"
 #include "analyze/term_sets.h"
 #include "analyze/utf8.h"
@@ -64,6 +69,55 @@ TEST(Components, LongChainNeedsNoStack) {
   edges.emplace_back(n - 1, 0);
   Components c = strong_components(make_graph(n, edges));
   EXPECT_EQ(c.count, 1);
+}
+
+TEST(Components, ReversedKeepsSourceOrder) {
+  // 2 -> 0, 0 -> 1, 0 -> 1 (twice), 1 -> 0
+  const Graph r = reversed(make_graph(3, {{2, 0}, {0, 1}, {0, 1}, {1, 0}}));
+  ASSERT_EQ(r.size(), 3);
+  EXPECT_EQ(std::vector<std::int32_t>(r.adj.begin() + r.start[0], r.adj.begin() + r.start[1]),
+            (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(std::vector<std::int32_t>(r.adj.begin() + r.start[1], r.adj.begin() + r.start[2]),
+            (std::vector<std::int32_t>{0, 0}));
+  EXPECT_EQ(r.start[3] - r.start[2], 0);
+}
+
+// Blocks given back are cut up, joined and handed out again: arrays alive at one time must
+// never share a byte, and an array that grows in place keeps what it holds.
+TEST(Big_arrays, LiveArraysNeverOverlap) {
+  using Array = Big_vector<std::uint32_t>;
+  std::vector<std::unique_ptr<Array>> live;
+  std::uint32_t next = 1;
+  auto make = [&](std::size_t n) {
+    live.push_back(std::make_unique<Array>(n, next++));
+  };
+  auto check = [&] {
+    for (const auto& a : live)
+      for (std::uint32_t v : *a) ASSERT_EQ(v, (*a)[0]);
+    for (std::size_t i = 0; i < live.size(); ++i)
+      for (std::size_t j = i + 1; j < live.size(); ++j) {
+        const std::uint32_t *a = live[i]->data(), *b = live[j]->data();
+        const bool apart = std::less<>()(a + live[i]->size(), b + 1) || std::less<>()(b + live[j]->size(), a + 1);
+        ASSERT_TRUE(apart || live[i]->empty() || live[j]->empty());
+      }
+  };
+  for (std::size_t n : {300000u, 40000u, 2000000u, 70000u, 1200000u}) make(n);
+  check();
+  live.erase(live.begin() + 2);  // the largest goes back, then small ones come out of it
+  live.erase(live.begin());
+  for (std::size_t n : {100000u, 500000u, 30000u, 900000u, 2500000u}) make(n);
+  check();
+  live.clear();  // all back, joined where they stand side by side
+  for (std::size_t n : {3000000u, 20000u, 1500000u}) make(n);
+  check();
+
+  Grown_array<std::uint64_t> grown;
+  for (std::size_t n = 1; n <= (std::size_t{1} << 22); n *= 2) {
+    const std::size_t old = grown.size();
+    grown.resize(n);
+    for (std::size_t i = old; i < n; ++i) grown[i] = i * 7;
+  }
+  for (std::size_t i = 0; i < grown.size(); i += 4097) ASSERT_EQ(grown[i], i * 7);
 }
 
 TEST(Term_sets, StoreSharesWhatAddsNothing) {
