@@ -32,7 +32,7 @@ Id add_id(Text_entry* name, bool is_definition) {
     }
     return id;
   }
-  Id id = new_record<Id_record>();
+  Id id = new (checked_alloc_hot(sizeof(Id_record))) Id_record();
   id->name = name->text();
   id->defined = is_definition;
   id->line = is_definition ? line_no : 0;

@@ -122,7 +122,7 @@ class Text_table {
 
   // a short text's bytes are followed by zeros up to sixteen, from the zeroed allocation
   [[gnu::noinline]] Text_entry* fill(Slot& s, std::uint32_t tag, const char* p, std::size_t n) {
-    auto* e = static_cast<Text_entry*>(checked_alloc(sizeof(Text_entry) + (n < short_size ? short_size : n)));
+    auto* e = static_cast<Text_entry*>(checked_alloc_hot(sizeof(Text_entry) + (n < short_size ? short_size : n)));
     char* bytes = reinterpret_cast<char*>(e + 1);
     if (n > 0) std::memcpy(bytes, p, n);
     e->object = {0, static_cast<std::int32_t>(n), bytes};

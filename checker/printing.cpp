@@ -157,8 +157,18 @@ void sort_decls(Array<Decl> list) {
   for (std::int32_t i = 0; i < n; ++i) array_get(list, i, at(sort_get))->id->index = i + 1;
 }
 
+// A rule's tree lies in the arena from its Decl on, made as the rule was read. Sorted, the
+// rules of a large grammar are read from all over the arena, so the first kilobyte of the
+// rule eight places on is asked for while this one is written.
+void prefetch_rule(Array<Decl> list, std::int32_t i) {
+  if (i >= array_count(list)) return;
+  const char* p = reinterpret_cast<const char*>(list->storage[i]);
+  for (int k = 0; k < 1024; k += 64) __builtin_prefetch(p + k);
+}
+
 void print_as_text(Array<Decl> list) {
   for (std::int32_t i = 0; i < array_count(list); ++i) {
+    if (opt_sort) prefetch_rule(list, i + 8);
     Decl d = array_get(list, i, at(text_get));
     write_index(i + 1);
     write_stdout(d->id->name);
@@ -170,6 +180,7 @@ void print_as_text(Array<Decl> list) {
 
 void print_as_html(Array<Decl> list) {
   for (std::int32_t i = 0; i < array_count(list); ++i) {
+    if (opt_sort) prefetch_rule(list, i + 8);
     Decl d = array_get(list, i, at(html_get));
     write_index(i + 1);
     write_stdout(d->id->name);

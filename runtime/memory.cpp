@@ -43,6 +43,27 @@ void new_chunk(std::size_t at_least) {
 }
 }  // namespace
 
+namespace {
+constexpr std::size_t first_hot_chunk_size = std::size_t{64} << 10;
+alignas(16) char first_hot_chunk[first_hot_chunk_size];
+char* hot_next = first_hot_chunk;
+char* hot_end = first_hot_chunk + first_hot_chunk_size;
+}  // namespace
+
+void* checked_alloc_hot(std::size_t n) {
+  n = aligned(n == 0 ? 1 : n);
+  if (static_cast<std::size_t>(hot_end - hot_next) < n) {
+    std::size_t size = n > chunk_size ? n : chunk_size;
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) out_of_memory();
+    hot_next = static_cast<char*>(p);
+    hot_end = hot_next + size;
+  }
+  char* p = hot_next;
+  hot_next += n;
+  return p;
+}
+
 void* memory_detail::alloc_in_new_chunk(std::size_t n) {
   new_chunk(n);
   latest = chunk_next;

@@ -26,6 +26,9 @@ inline void* checked_alloc(std::size_t n) {
   return latest;
 }
 #endif
+// zero-filled, 8-byte aligned, from a region of their own: for the small objects that the
+// rest points at from everywhere (a grammar's names), which then share few cache lines
+void* checked_alloc_hot(std::size_t n);
 // A block of n bytes, n > old_n, holding the first old_n bytes of block (from checked_alloc
 // or checked_grow) and zeros after them; grows in place when block is the arena's latest
 // allocation, and a large block in a mapping of its own.

@@ -14,6 +14,8 @@ void* checked_alloc(std::size_t n) {
   return p;
 }
 
+void* checked_alloc_hot(std::size_t n) { return checked_alloc(n); }
+
 // Always a new block, so that an access past the old size is caught; the old block stays
 // allocated, as in the arena, which never reuses memory.
 void* checked_grow(void* block, std::size_t old_n, std::size_t n) {
