@@ -107,28 +107,38 @@ grammar() {
 # the median of the numbers on standard input
 median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.6f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# measure CMD...: runs CMD $runs times with stdout to /dev/null and sets med_s (median
-# wall seconds) and peak_kb (highest peak RSS), or fail when a run did not succeed.
+# measure CMD...: runs CMD once under GNU time and timeout, for its peak RSS and to stop a
+# run that hangs, then $runs times bare, for the wall time: the two wrappers cost some
+# milliseconds a run, which would weigh on the small grammars' figures alone. Sets med_s
+# (median wall seconds of the bare runs) and peak_kb, or fail when a run did not succeed:
+# one that ended with a status above max_status (0 unless the caller sets it).
+max_status=0
 measure() {
   local i rc t0 t1 kb times=()
   med_s="" peak_kb=0 fail=""
+  rc=0
+  /usr/bin/time -f %M -o "$out/time.txt" timeout -k 5 "$limit" "$@" >/dev/null 2>"$out/stderr.txt" || rc=$?
+  if [ "$rc" -gt "$max_status" ]; then
+    if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then fail="timeout ${limit}s"; else fail="exit $rc"; fi
+    note "$(basename "$1") failed ($fail): $(head -c 300 "$out/stderr.txt")"
+    return 0
+  fi
+  kb=$(tail -n 1 "$out/time.txt")
+  case $kb in '' | *[!0-9]*) die "cannot read peak RSS from GNU time: $(cat "$out/time.txt")" ;; esac
+  peak_kb=$kb
   for ((i = 0; i < runs; i++)); do
     rc=0
-    t0=$(now)
-    /usr/bin/time -f %M -o "$out/time.txt" timeout -k 5 "$limit" "$@" >/dev/null 2>"$out/stderr.txt" || rc=$?
-    t1=$(now)
-    if [ "$rc" -ne 0 ]; then
-      if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then fail="timeout ${limit}s"; else fail="exit $rc"; fi
+    t0=${EPOCHREALTIME:-$(date +%s.%N)}
+    "$@" >/dev/null 2>"$out/stderr.txt" || rc=$?
+    t1=${EPOCHREALTIME:-$(date +%s.%N)}
+    if [ "$rc" -gt "$max_status" ]; then
+      fail="exit $rc"
       note "$(basename "$1") failed ($fail): $(head -c 300 "$out/stderr.txt")"
       return 0
     fi
     times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')")
-    kb=$(tail -n 1 "$out/time.txt")
-    case $kb in '' | *[!0-9]*) die "cannot read peak RSS from GNU time: $(cat "$out/time.txt")" ;; esac
-    if [ "$kb" -gt "$peak_kb" ]; then peak_kb=$kb; fi
   done
-  med_s=$(printf '%s\n' "${times[@]}" | sort -g |
-    awk '{ v[NR] = $1 } END { printf "%.6f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+  med_s=$(printf '%s\n' "${times[@]}" | median)
 }
 
 # A consistent grammar gives no diagnostics: the IDs report is its heading and the
@@ -277,11 +287,11 @@ else
       note "timing synlint --report and ebnflint in turn"
       s_times=() g_times=()
       for ((k = 0; k < runs; k++)); do
-        t0=$(now)
+        t0=${EPOCHREALTIME:-$(now)}
         "$bin" --report "$f" >/dev/null 2>&1 || true
-        t1=$(now)
+        t1=${EPOCHREALTIME:-$(now)}
         "$ebnf" -start "$start" "$g" >/dev/null 2>&1 || true
-        t2=$(now)
+        t2=${EPOCHREALTIME:-$(now)}
         s_times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')")
         g_times+=("$(awk -v a="$t1" -v b="$t2" 'BEGIN { printf "%.6f", b - a }')")
       done

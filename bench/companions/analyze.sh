@@ -4,9 +4,9 @@
 # synlint --report on the same file.
 
 analyze_bin=${ANALYZE:-$root/build/analyze/synlint-analyze}
-# grammars with findings that are ERRORs end with status 1: a run that ends with 0 or 1 succeeded
+# grammars with findings that are ERRORs end with status 1: measured with max_status 1
 analyze_cmd() {
-  if [ "$dry" = 1 ]; then cmd=(cat "${@: -1}"); else cmd=(sh -c '"$0" "$@" >/dev/null; [ $? -le 1 ]' "$analyze_bin" "$@"); fi
+  if [ "$dry" = 1 ]; then cmd=(cat "${@: -1}"); else cmd=("$analyze_bin" "$@"); fi
 }
 
 # row_vs_report LABEL FILE: synlint --report and synlint-analyze on FILE, one row each and
@@ -18,7 +18,9 @@ row_vs_report() {
   row "$1" "synlint --report" "$2" "$wc_s"
   report_s=$med_s
   analyze_cmd "$2"
+  max_status=1
   measure "${cmd[@]}"
+  max_status=0
   row "$1" "synlint-analyze" "$2" "$wc_s"
   vs_report=$(awk -v a="$med_s" -v r="$report_s" 'BEGIN { if (r > 0) printf "%.2f", a / r; else printf "-" }')
   say '%-23s %-34s %5sx  %s\n' "" "  synlint-analyze / --report" "$vs_report" "$(within "$vs_report" 2)"
