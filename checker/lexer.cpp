@@ -334,8 +334,9 @@ template <bool Keep>
 // in locals: names, plain literals, "..", and the one-character symbols. Each path sets the
 // reader's state before its only call (the text's lookup), so that nothing needs keeping
 // across a call. With Keep false, for a run that keeps no symbol positions, the step tests
-// nothing for them and leaves col behind (see col_lags). With Lines false, the step hands a line end or comment on to the
-// instance that passes lines: its only calls are then its last, and it saves no registers.
+// nothing for them and leaves col behind (see col_lags). With Lines false, the step hands a
+// line end or comment on to the instance that passes lines: its only calls are then its
+// last, and it saves no registers.
 template <bool Keep, bool Lines>
 [[gnu::always_inline]] inline void read_symbol() {
   using namespace reader_detail;

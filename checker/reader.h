@@ -81,9 +81,6 @@ inline void land(const char* p, std::int32_t to) {
   line_pos = to + 1;
   ch_code = static_cast<unsigned char>(p[to]);
 }
-}  // namespace reader_detail
-
-namespace reader_detail {
 // In a run that keeps no symbol positions, the lexer's plain step leaves col behind: while
 // col_lags, the column of ch is ch_index() + 1 + col_offset, since every byte of a plain
 // symbol takes one column and only blanks move col_offset.

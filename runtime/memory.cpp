@@ -33,17 +33,17 @@ using memory_detail::latest;
 namespace {
 std::size_t aligned(std::size_t n) { return (n + alignment - 1) & ~(alignment - 1); }
 
-void new_chunk(std::size_t at_least) {
+// a fresh chunk of at least at_least bytes between next and end
+void new_chunk(char*& next, char*& end, std::size_t at_least) {
   std::size_t size = at_least > chunk_size ? aligned(at_least) : chunk_size;
   void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) out_of_memory();
   madvise(p, size, MADV_HUGEPAGE);  // fewer page faults; where refused, nothing is lost
-  chunk_next = static_cast<char*>(p);
-  chunk_end = chunk_next + size;
+  next = static_cast<char*>(p);
+  end = next + size;
 }
-}  // namespace
 
-namespace {
+// the region of checked_alloc_hot, from its own zeroed storage first as the arena's
 constexpr std::size_t first_hot_chunk_size = std::size_t{64} << 10;
 alignas(16) char first_hot_chunk[first_hot_chunk_size];
 char* hot_next = first_hot_chunk;
@@ -52,20 +52,14 @@ char* hot_end = first_hot_chunk + first_hot_chunk_size;
 
 void* checked_alloc_hot(std::size_t n) {
   n = aligned(n == 0 ? 1 : n);
-  if (static_cast<std::size_t>(hot_end - hot_next) < n) {
-    std::size_t size = n > chunk_size ? n : chunk_size;
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) out_of_memory();
-    hot_next = static_cast<char*>(p);
-    hot_end = hot_next + size;
-  }
+  if (static_cast<std::size_t>(hot_end - hot_next) < n) new_chunk(hot_next, hot_end, n);
   char* p = hot_next;
   hot_next += n;
   return p;
 }
 
 void* memory_detail::alloc_in_new_chunk(std::size_t n) {
-  new_chunk(n);
+  new_chunk(chunk_next, chunk_end, n);
   latest = chunk_next;
   chunk_next += n;
   return latest;
