@@ -319,11 +319,6 @@ void read_symbol_past_lines();
   read_careful(c);
   let_col_lag();
 }
-[[gnu::noinline]] void read_word_keeping_col() {
-  keep_col();
-  read_word();
-  let_col_lag();
-}
 template <bool Keep>
 [[gnu::always_inline]] inline void read_careful_step(unsigned char c) {
   if constexpr (Keep) read_careful(c);
@@ -394,11 +389,8 @@ template <bool Keep, bool Lines>
   }
   if constexpr (Keep) sym_pos = {line_no, col, i};
   if (action == act_name) [[likely]] {
-    if (angle_id_style) [[unlikely]] {
-      land(i);
-      if constexpr (Keep) return read_word();
-      else return read_word_keeping_col();
-    }
+    if (angle_id_style) [[unlikely]]
+      return land(i), read_careful_step<Keep>(c);  // read_careful takes a word in that style
     sym = sym_ident;
     return take_text<Keep>(p, i, name_end(p, i + 1));
   } else if (action >= act_single) {
