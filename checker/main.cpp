@@ -13,6 +13,7 @@ int synlint_main() {
   reset_ids();
   decls = nullptr;
   build_tree = opt_sort || opt_print_text || opt_print_html;  // nothing else reads the tree
+  if (build_tree) rule_hook = compile_rule;  // each rule compiled as it is read, no tree kept
   read_decls(file_name);
   if (opt_report) ids_report();
   release_text_index();  // no name is entered after the parse

@@ -8,10 +8,12 @@
 #include "checker/lexer.h"
 #include "checker/reader.h"
 #include "checker/sites.h"
+#include "runtime/scratch.h"
 
 Array<Decl> decls = nullptr;
 bool record_positions = false;
 bool build_tree = true;
+void (*rule_hook)(Decl d) = nullptr;
 
 namespace {
 int open_constructs = 0;
@@ -36,6 +38,8 @@ Expr_record placeholder_expr;
 Decl_record placeholder_decl;
 
 bool building() { return build_tree || record_positions; }
+// whether each rule's tree is given back once it has been handed to rule_hook
+bool tree_per_rule() { return rule_hook && !record_positions; }
 // The parse without a tree is for a plain check: it keeps no symbol positions either, and
 // takes the lexer's plain step.
 bool checking_only() { return !building() && !keep_symbol_positions; }
@@ -55,7 +59,7 @@ Expr make_node(Expr_kind kind, const Src_pos& pos) {
       p->pos = pos;
       return p;
     }
-    Expr e = new_record<Expr_record>();
+    Expr e = tree_per_rule() ? new_record<Expr_record, scratch_alloc>() : new_record<Expr_record>();
     e->kind = kind;
     return e;
   }
@@ -69,7 +73,9 @@ void set_end(Expr e) {
 
 Expr new_list(Expr_kind kind, std::size_t first, const Src_pos& pos) {
   Expr e = make_node<true>(kind, pos);
-  e->set_items(array_of(pending.data() + first, static_cast<std::int32_t>(pending.size() - first)));
+  const Expr* items = pending.data() + first;
+  auto n = static_cast<std::int32_t>(pending.size() - first);
+  e->set_items(tree_per_rule() ? array_of<Expr, scratch_alloc>(items, n) : array_of(items, n));
   pending.resize(first);
   return e;
 }
@@ -235,5 +241,10 @@ void read_decls(String name) {
     ++count;
     d->id->index = count;
     if (building()) array_append(&decls, d, at(decls_put));
+    if (tree_per_rule()) {
+      rule_hook(d);
+      d->expr = nullptr;
+      scratch_release();
+    }
   }
 }

@@ -43,6 +43,7 @@ struct Expr_record : Record_header {
 struct Decl_record : Record_header {
   Id id;
   Expr expr;
+  const std::uint8_t* code;  // the right side as the prints read it, where no tree is kept
 };
 using Decl = Decl_record*;
 
@@ -71,6 +72,10 @@ extern Array<Decl> decls;
 // record_positions). Without it the rules are checked, their identifiers entered and
 // numbered, and decls stays NIL: for a run that neither sorts nor prints.
 extern bool build_tree;
+// When set (and record_positions is not), read_decls hands each rule to rule_hook as soon
+// as it is read, then gives the rule's tree back: its Decl stays, with a NIL expr. The
+// parse then holds one rule's tree at a time.
+extern void (*rule_hook)(Decl d);
 
 inline constexpr int max_nesting = 1000;
 

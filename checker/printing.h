@@ -3,6 +3,8 @@
 
 #include "checker/parser.h"
 
+// The rule's right side, compiled for the prints: the tree may go once this returns.
+void compile_rule(Decl d);
 void sort_decls(Array<Decl> list);
 void print_as_text(Array<Decl> list);
 void print_as_html(Array<Decl> list);

@@ -65,13 +65,13 @@ void array_put(Array<T>* place, std::int32_t i, T value, const Site_ref& site) {
 
 // An array made at once from n known elements, with capacity n: for lists whose length is
 // known when they are complete, where appending one by one would reserve ten slots or more.
-// Growing it later follows the usual rule.
-template <class T>
+// Growing it later follows the usual rule. Alloc gives zero-filled memory, as checked_alloc.
+template <class T, void* (*Alloc)(std::size_t) = checked_alloc>
 Array<T> array_of(const T* elements, std::int32_t n) {
   static_assert(std::is_trivially_copyable_v<T>);
-  auto* a = new (checked_alloc(sizeof(Array_object<T>))) Array_object<T>();
+  auto* a = new (Alloc(sizeof(Array_object<T>))) Array_object<T>();
   if (n > 0) {
-    a->storage = static_cast<T*>(checked_alloc(static_cast<std::size_t>(n) * sizeof(T)));
+    a->storage = static_cast<T*>(Alloc(static_cast<std::size_t>(n) * sizeof(T)));
     std::memcpy(static_cast<void*>(a->storage), elements, static_cast<std::size_t>(n) * sizeof(T));
   }
   a->capacity = n;

@@ -13,9 +13,10 @@ struct Record_header {
   std::int32_t kind = 2;
 };
 
-template <class T>
+// Alloc gives zero-filled memory, as checked_alloc.
+template <class T, void* (*Alloc)(std::size_t) = checked_alloc>
 T* new_record() {
-  return new (checked_alloc(sizeof(T))) T();
+  return new (Alloc(sizeof(T))) T();
 }
 
 // The record a write goes to: made (all fields zero) when the variable holds NIL.
