@@ -50,13 +50,18 @@ void write_index(std::int32_t p) {
   write_stdout(". "_s);
 }
 
-// A rule's right side is first compiled to a string of codes, each a byte with a pointer
-// after a name or literal; both prints read that, so the tree can go once the rule is
-// read, and a sorted print reads each rule from one place.
+// A rule's right side is first compiled to a string of codes; both prints read that, so
+// the tree can go once the rule is read. A name or literal carries its text, so that a
+// sorted print, which reads the rules in an order that has nothing to do with where they
+// lie, reads each rule from one place instead of visiting every name it uses; a name's
+// number is written into its code once the rules are numbered, in file order, where the
+// identifiers a rule uses lie near those of the rules around it.
 enum Code : std::uint8_t {
   code_end,
-  code_ref,      // + Id
-  code_literal,  // + String_object
+  code_ref,          // + length byte, text, 8-byte slot: the Id, then the rule number
+  code_literal,      // + length byte, text
+  code_long_ref,     // + Id, for a name longer than a length byte holds
+  code_long_literal, // + String_object
   code_repeat,
   code_repeat_end,
   code_option,
@@ -65,21 +70,46 @@ enum Code : std::uint8_t {
   code_group_end,
   code_bar,
 };
+constexpr std::int32_t max_inline = 255;
+
+// A rule's codes open with its name, as a length byte and the text, or a zero byte for a
+// name too long for it, which the identifier then gives: a print reads nothing else of
+// the rule's identifier.
+const std::uint8_t* body_of(const std::uint8_t* code) { return code + 1 + *code; }
 
 std::vector<std::uint8_t> compiled;  // the rule being compiled
 
 void emit(Code c) { compiled.push_back(c); }
-void emit(Code c, const void* p) {
-  compiled.push_back(c);
+void emit_pointer(const void* p) {
   std::uint8_t bytes[sizeof p];
   std::memcpy(bytes, &p, sizeof p);
   compiled.insert(compiled.end(), bytes, bytes + sizeof p);
 }
+void emit_text(String text) {
+  compiled.push_back(static_cast<std::uint8_t>(text.length()));
+  compiled.insert(compiled.end(), text.bytes(), text.bytes() + text.length());
+}
 
 void compile_expr(Expr e) {
   switch (e->kind) {
-  case ref: emit(code_ref, e->id()); break;
-  case literal: emit(code_literal, e->text().object()); break;
+  case ref:
+    if (e->id()->name.length() <= max_inline) {
+      emit(code_ref);
+      emit_text(e->id()->name);
+    } else {
+      emit(code_long_ref);
+    }
+    emit_pointer(e->id());
+    break;
+  case literal:
+    if (e->text().length() <= max_inline) {
+      emit(code_literal);
+      emit_text(e->text());
+    } else {
+      emit(code_long_literal);
+      emit_pointer(e->text().object());
+    }
+    break;
   case repeat: emit(code_repeat); compile_expr(e->sub()); emit(code_repeat_end); break;
   case option: emit(code_option); compile_expr(e->sub()); emit(code_option_end); break;
   case sequence:
@@ -111,31 +141,69 @@ const std::uint8_t* compile(Expr e) {
 }
 
 template <class T>
-T pointer_at(const std::uint8_t* c) {
-  T p;
-  std::memcpy(&p, c, sizeof p);
-  return p;
+T load(const std::uint8_t* c) {
+  T v;
+  std::memcpy(&v, c, sizeof v);
+  return v;
 }
 
-void write_ref_text(Id id) {
+// Whether the ref codes hold rule numbers in place of their identifiers; the prints run
+// after the numbering, the text of one rule for the companions before it.
+bool numbered = false;
+
+// Rule numbers for the names, from the identifiers; the rules in file order.
+void number_refs(const Decl* rules, std::int32_t n) {
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (!rules[i]->code) continue;
+    auto* c = const_cast<std::uint8_t*>(body_of(rules[i]->code));
+    for (;;) {
+      switch (*c++) {
+      case code_end: goto next;
+      case code_ref: {
+        c += 1 + *c;
+        std::int64_t index = load<Id>(c)->index;
+        std::memcpy(c, &index, sizeof index);
+        c += sizeof(Id);
+        break;
+      }
+      case code_literal: c += 1 + *c; break;
+      case code_long_ref:
+      case code_long_literal: c += sizeof(void*); break;
+      default: break;
+      }
+    }
+  next:;
+  }
+  numbered = true;
+}
+
+// the text that follows a code, as a string that lives while the code does
+struct Inline_text {
+  String_object object;
+  explicit Inline_text(const std::uint8_t* c)
+      : object{0, *c, reinterpret_cast<const char*>(c + 1)} {}
+  String text() const { return String(&object); }
+};
+
+void write_ref_text(String name, std::int32_t index) {
   if (capture) [[unlikely]]
-    put(" "_s), put(id->name);
+    put(" "_s), put(name);
   else
-    print_out(" "_s, id->name);
+    print_out(" "_s, name);
   if (opt_print_index) {
-    put(id->index == 0 ? "_?"_s : "_"_s);
-    if (id->index != 0) write_number(id->index);
+    put(index == 0 ? "_?"_s : "_"_s);
+    if (index != 0) write_number(index);
   }
 }
 
-void write_ref_html(Id id) {
+void write_ref_html(String name, std::int32_t index) {
   write_stdout(" <i>"_s);
-  write_stdout(id->name);
+  write_stdout(name);
   write_stdout("</i>"_s);
-  if (opt_print_index && id->index == 0) write_stdout("<sub>?</sub>"_s);
-  if (opt_print_index && id->index != 0) {
+  if (opt_print_index && index == 0) write_stdout("<sub>?</sub>"_s);
+  if (opt_print_index && index != 0) {
     write_stdout("<sub>"_s);
-    write_number(id->index);
+    write_number(index);
     write_stdout("</sub>"_s);
   }
 }
@@ -152,22 +220,46 @@ void write_literal_html(String text) {
 }
 
 template <bool Html>
+void write_ref(String name, std::int32_t index) {
+  if constexpr (Html) write_ref_html(name, index);
+  else write_ref_text(name, index);
+}
+
+template <bool Html>
+void write_literal(String text) {
+  if constexpr (Html) write_literal_html(text);
+  else write_literal_text(text);
+}
+
+template <bool Html>
 void print_code(const std::uint8_t* c) {
   for (;;) {
     switch (*c++) {
     case code_end: return;
     case code_ref: {
-      Id id = pointer_at<Id>(c);
-      c += sizeof id;
-      if constexpr (Html) write_ref_html(id);
-      else write_ref_text(id);
+      Inline_text name(c);
+      c += 1 + *c;
+      std::int32_t index = numbered ? static_cast<std::int32_t>(load<std::int64_t>(c)) : load<Id>(c)->index;
+      c += sizeof(Id);
+      write_ref<Html>(name.text(), index);
       break;
     }
     case code_literal: {
-      String text(pointer_at<const String_object*>(c));
+      Inline_text text(c);
+      c += 1 + *c;
+      write_literal<Html>(text.text());
+      break;
+    }
+    case code_long_ref: {
+      Id id = load<Id>(c);
+      c += sizeof id;
+      write_ref<Html>(id->name, id->index);
+      break;
+    }
+    case code_long_literal: {
+      String text(load<const String_object*>(c));
       c += sizeof(const String_object*);
-      if constexpr (Html) write_literal_html(text);
-      else write_literal_text(text);
+      write_literal<Html>(text);
       break;
     }
     case code_repeat: put(" {"_s); break;
@@ -182,8 +274,36 @@ void print_code(const std::uint8_t* c) {
   }
 }
 
-const std::uint8_t* code_of(Decl d) { return d->code ? d->code : compile(d->expr); }
+String_object name_of(Decl d) {
+  if (!d->code || *d->code == 0) return *d->id->name.object();
+  return {0, *d->code, reinterpret_cast<const char*>(d->code + 1)};
+}
+
+// the rule's name and the codes of its right side
+const std::uint8_t* read_rule(Decl d, String_object* name) {
+  *name = name_of(d);
+  return d->code ? body_of(d->code) : compile(d->expr);
+}
 }  // namespace
+
+// Rule after rule, each visits its identifier and its name's text, which lies just before
+// the identifier (made by the same lookup) and anywhere in memory: the Decl of the rule 16
+// places on is asked for, and the name of the rule 8 places on, whose Decl has arrived.
+void prefetch_name(Array<Decl> list, std::int32_t i) {
+  std::int32_t n = array_count(list);
+  if (i + 16 < n) __builtin_prefetch(list->storage[i + 16]);
+  if (i + 8 >= n) return;
+  const char* id = reinterpret_cast<const char*>(list->storage[i + 8]->id);
+  __builtin_prefetch(id);
+  __builtin_prefetch(id - 32);
+}
+
+void number_sorted(Array<Decl> list) {
+  for (std::int32_t i = 0; i < array_count(list); ++i) {
+    prefetch_name(list, i);
+    array_get(list, i, at(sort_get))->id->index = i + 1;
+  }
+}
 
 // Names are pairwise distinct, so any correct sort gives the exchange sort's order.
 void sort_decls(Array<Decl> list) {
@@ -201,7 +321,9 @@ void sort_decls(Array<Decl> list) {
     std::vector<Keyed> keyed(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i) {
       Decl d = list->storage[i];
-      String name = d->id->name;
+      if (!d->code) prefetch_name(list, i);
+      String_object object = name_of(d);
+      String name(&object);
       std::uint64_t part[2] = {0, 0};
       for (std::int32_t k = 0; k < 16; ++k)
         part[k / 8] = part[k / 8] << 8 | (k < name.length() ? name.byte(k) : 0u);
@@ -212,64 +334,63 @@ void sort_decls(Array<Decl> list) {
       if (a.low != b.low) return a.low < b.low;
       return compare(a.decl->id->name, b.decl->id->name) < 0;
     });
+    std::vector<Decl> file_order(list->storage, list->storage + n);
     for (std::int32_t i = 0; i < n; ++i) list->storage[i] = keyed[static_cast<std::size_t>(i)].decl;
+    number_sorted(list);
+    number_refs(file_order.data(), n);
+    return;
   }
-  for (std::int32_t i = 0; i < n; ++i) array_get(list, i, at(sort_get))->id->index = i + 1;
+  number_sorted(list);
+  number_refs(list->storage, n);
 }
 
 // A rule's codes follow its Decl in the arena. Sorted, the rules of a large grammar are
-// read from all over it, and so are the names they use: the Decl and codes of the rule
-// 24 places on are asked for while this one is written, and the names and literals of the
-// rule 16 places on, whose codes have arrived by then.
+// read from all over it: the Decl and codes of the rule 16 places on are asked for while
+// this one is written.
 void prefetch_rule(Array<Decl> list, std::int32_t i) {
-  if (i + 24 < array_count(list)) {
-    const char* p = reinterpret_cast<const char*>(list->storage[i + 24]);
-    for (int k = 0; k < 256; k += 64) __builtin_prefetch(p + k);
-  }
   if (i + 16 >= array_count(list)) return;
-  Decl d = list->storage[i + 16];
-  __builtin_prefetch(d->id);
-  __builtin_prefetch(reinterpret_cast<const char*>(d->id) - 32);
-  const std::uint8_t* c = d->code;
-  if (!c) return;
-  for (;; ++c) {
-    if (*c == code_end) return;
-    if (*c != code_ref && *c != code_literal) continue;
-    // a name's text lies just before its identifier, from the same lookup
-    const char* p = pointer_at<const char*>(c + 1);
-    __builtin_prefetch(p);
-    if (*c == code_ref) __builtin_prefetch(p - 32);
-    c += sizeof p;
-  }
+  const char* p = reinterpret_cast<const char*>(list->storage[i + 16]);
+  for (int k = 0; k < 512; k += 64) __builtin_prefetch(p + k);
 }
 
 void compile_rule(Decl d) {
-  compile(d->expr);
+  compiled.clear();
+  String name = d->id->name;
+  if (name.length() <= max_inline) emit_text(name);
+  else compiled.push_back(0);
+  compile_expr(d->expr);
+  emit(code_end);
   auto* code = static_cast<std::uint8_t*>(checked_alloc(compiled.size()));
   std::memcpy(code, compiled.data(), compiled.size());
   d->code = code;
 }
 
 void print_as_text(Array<Decl> list) {
+  if (!numbered && list) number_refs(list->storage, list->count);
   for (std::int32_t i = 0; i < array_count(list); ++i) {
     if (opt_sort) prefetch_rule(list, i);
     Decl d = array_get(list, i, at(text_get));
+    String_object name;
+    const std::uint8_t* body = read_rule(d, &name);
     write_index(i + 1);
-    write_stdout(d->id->name);
+    write_stdout(String(&name));
     write_stdout(" = "_s);
-    print_code<false>(code_of(d));
+    print_code<false>(body);
     print_out(" ;\n"_s);
   }
 }
 
 void print_as_html(Array<Decl> list) {
+  if (!numbered && list) number_refs(list->storage, list->count);
   for (std::int32_t i = 0; i < array_count(list); ++i) {
     if (opt_sort) prefetch_rule(list, i);
     Decl d = array_get(list, i, at(html_get));
+    String_object name;
+    const std::uint8_t* body = read_rule(d, &name);
     write_index(i + 1);
-    write_stdout(d->id->name);
+    write_stdout(String(&name));
     write_stdout(" = "_s);
-    print_code<true>(code_of(d));
+    print_code<true>(body);
     write_stdout(" ;<br>\n"_s);
   }
 }
@@ -279,9 +400,11 @@ String rule_text(Decl d) {
   bool index = opt_print_index;
   opt_print_index = false;
   capture = &text;
-  text.append(d->id->name.view());
+  String_object name;
+  const std::uint8_t* body = read_rule(d, &name);
+  text.append(String(&name).view());
   text.append(" = ");
-  print_code<false>(code_of(d));
+  print_code<false>(body);
   text.append(" ;");
   capture = nullptr;
   opt_print_index = index;

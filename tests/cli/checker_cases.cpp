@@ -288,6 +288,19 @@ const char worked_example[] =
     "term = factor [ \"*\" factor ] ;\n"
     "factor = NUMBER | \"(\" expr \")\" ;\n";
 
+// names and literals on either side of 255 bytes, which a print keeps in two ways
+const std::string name_255(255, 'n'), name_256(256, 'm');
+const std::string literal_255 = '"' + std::string(253, 'p') + '"', literal_256 = '"' + std::string(254, 'q') + '"';
+const std::string long_texts = name_256 + " = " + name_255 + " " + literal_256 + " a ;\n" + name_255 + " = " +
+                               literal_255 + " " + name_256 + " ;\na = " + name_256 + " ;\n";
+const std::string long_texts_text = "1. a =  " + name_256 + "_2 ;\n2. " + name_256 + " =  " + name_255 + "_3 " +
+                                    literal_256 + " a_1 ;\n3. " + name_255 + " =  " + literal_255 + " " + name_256 +
+                                    "_2 ;\n";
+const std::string long_texts_html = "1. a =  <i>" + name_256 + "</i><sub>2</sub> ;<br>\n2. " + name_256 + " =  <i>" +
+                                    name_255 + "</i><sub>3</sub> <code><b>" + literal_256 +
+                                    "</b></code> <i>a</i><sub>1</sub> ;<br>\n3. " + name_255 + " =  <code><b>" +
+                                    literal_255 + "</b></code> <i>" + name_256 + "</i><sub>2</sub> ;<br>\n";
+
 const Cli_case print_cases[] = {
     {.name = "indexed text print", .args = {"--print-text", "--print-index", "g.ebnf"}, .grammar = worked_example,
      .out = "1. expr =  term_2 { ( \"+\" | \"-\" ) term_2 } ;\n"
@@ -323,6 +336,10 @@ const Cli_case print_cases[] = {
     {.name = "no rules prints nothing",
      .args = {"--report", "--sort", "--print-text", "--print-html", "--print-index", "g.ebnf"},
      .grammar = "# only a comment\n\n   \t\n", .out = "<code>IDs&nbsp;report:<br>\n</code>"},
+    {.name = "long names and literals, sorted text", .args = {"--sort", "--print-text", "--print-index", "g.ebnf"},
+     .grammar = long_texts, .out = long_texts_text},
+    {.name = "long names and literals, sorted HTML", .args = {"--sort", "--print-html", "--print-index", "g.ebnf"},
+     .grammar = long_texts, .out = long_texts_html},
     {.name = "single rule keeps number 1", .args = {"--sort", "--print-text", "--print-index", "g.ebnf"},
      .grammar = "z = z ;\n", .out = "1. z =  z_1 ;\n"},
     {.name = "sort by byte value", .args = {"--print-index", "--print-text", "--sort", "g.ebnf"},
