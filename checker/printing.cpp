@@ -58,10 +58,10 @@ void write_index(std::int32_t p) {
 // identifiers a rule uses lie near those of the rules around it.
 enum Code : std::uint8_t {
   code_end,
-  code_ref,          // + length byte, text, 8-byte slot: the Id, then the rule number
-  code_literal,      // + length byte, text
-  code_long_ref,     // + Id, for a name longer than a length byte holds
-  code_long_literal, // + String_object
+  code_ref,           // + length byte, blank and text, 8-byte slot: the Id, then the rule number
+  code_literal,       // + length byte, blank and text
+  code_long_ref,      // + Id, for a name longer than a length byte holds
+  code_long_literal,  // + String_object
   code_repeat,
   code_repeat_end,
   code_option,
@@ -70,24 +70,45 @@ enum Code : std::uint8_t {
   code_group_end,
   code_bar,
 };
-constexpr std::int32_t max_inline = 255;
+// the longest text a code carries: a length byte counts its blank too
+constexpr std::int32_t max_inline = 254;
 
 // A rule's codes open with its name, as a length byte and the text, or a zero byte for a
 // name too long for it, which the identifier then gives: a print reads nothing else of
 // the rule's identifier.
 const std::uint8_t* body_of(const std::uint8_t* code) { return code + 1 + *code; }
 
-std::vector<std::uint8_t> compiled;  // the rule being compiled
+// The codes of the rule being compiled, in storage kept from rule to rule; a code is
+// written in place, with one test for room.
+class Code_buffer {
+ public:
+  void clear() { size_ = 0; }
+  std::size_t size() const { return size_; }
+  const std::uint8_t* data() const { return storage_.data(); }
+  std::uint8_t* room(std::size_t n) {
+    if (storage_.size() - size_ < n) [[unlikely]]
+      storage_.resize(2 * storage_.size() + n + 4096);
+    std::uint8_t* p = storage_.data() + size_;
+    size_ += n;
+    return p;
+  }
 
-void emit(Code c) { compiled.push_back(c); }
-void emit_pointer(const void* p) {
-  std::uint8_t bytes[sizeof p];
-  std::memcpy(bytes, &p, sizeof p);
-  compiled.insert(compiled.end(), bytes, bytes + sizeof p);
-}
-void emit_text(String text) {
-  compiled.push_back(static_cast<std::uint8_t>(text.length()));
-  compiled.insert(compiled.end(), text.bytes(), text.bytes() + text.length());
+ private:
+  std::vector<std::uint8_t> storage_;
+  std::size_t size_ = 0;
+};
+Code_buffer compiled;
+
+void emit(Code c) { *compiled.room(1) = c; }
+void emit_pointer(const void* p) { std::memcpy(compiled.room(sizeof p), &p, sizeof p); }
+// The text print puts a blank before each name or literal: it is kept with the text, so
+// that the two go out as one piece.
+void emit_text(String text, bool blank) {
+  auto n = static_cast<std::size_t>(text.length());
+  std::uint8_t* p = compiled.room(1 + blank + n);
+  p[0] = static_cast<std::uint8_t>(blank + n);
+  if (blank) p[1] = ' ';
+  std::memcpy(p + 1 + blank, text.bytes(), n);
 }
 
 void compile_expr(Expr e) {
@@ -95,7 +116,7 @@ void compile_expr(Expr e) {
   case ref:
     if (e->id()->name.length() <= max_inline) {
       emit(code_ref);
-      emit_text(e->id()->name);
+      emit_text(e->id()->name, true);
     } else {
       emit(code_long_ref);
     }
@@ -104,7 +125,7 @@ void compile_expr(Expr e) {
   case literal:
     if (e->text().length() <= max_inline) {
       emit(code_literal);
-      emit_text(e->text());
+      emit_text(e->text(), true);
     } else {
       emit(code_long_literal);
       emit_pointer(e->text().object());
@@ -179,17 +200,22 @@ void number_refs(const Decl* rules, std::int32_t n) {
 
 // the text that follows a code, as a string that lives while the code does
 struct Inline_text {
-  String_object object;
+  String_object spaced_object, bare_object;
   explicit Inline_text(const std::uint8_t* c)
-      : object{0, *c, reinterpret_cast<const char*>(c + 1)} {}
-  String text() const { return String(&object); }
+      : spaced_object{0, *c, reinterpret_cast<const char*>(c + 1)},
+        bare_object{0, *c - 1, reinterpret_cast<const char*>(c + 2)} {}
+  String spaced() const { return String(&spaced_object); }  // with the blank before it
+  String bare() const { return String(&bare_object); }
 };
 
-void write_ref_text(String name, std::int32_t index) {
-  if (capture) [[unlikely]]
-    put(" "_s), put(name);
-  else
-    print_out(" "_s, name);
+// " name" as the pieces a and b
+void write_ref_text(String a, String b, std::int32_t index) {
+  if (capture) [[unlikely]] {
+    put(a);
+    if (!b.is_nil()) put(b);
+  } else {
+    print_out(a, b);
+  }
   if (opt_print_index) {
     put(index == 0 ? "_?"_s : "_"_s);
     if (index != 0) write_number(index);
@@ -208,27 +234,10 @@ void write_ref_html(String name, std::int32_t index) {
   }
 }
 
-void write_literal_text(String text) {
-  put(" "_s);
-  put(text);
-}
-
 void write_literal_html(String text) {
   write_stdout(" <code><b>"_s);
   write_html(text, false);
   write_stdout("</b></code>"_s);
-}
-
-template <bool Html>
-void write_ref(String name, std::int32_t index) {
-  if constexpr (Html) write_ref_html(name, index);
-  else write_ref_text(name, index);
-}
-
-template <bool Html>
-void write_literal(String text) {
-  if constexpr (Html) write_literal_html(text);
-  else write_literal_text(text);
 }
 
 template <bool Html>
@@ -241,25 +250,29 @@ void print_code(const std::uint8_t* c) {
       c += 1 + *c;
       std::int32_t index = numbered ? static_cast<std::int32_t>(load<std::int64_t>(c)) : load<Id>(c)->index;
       c += sizeof(Id);
-      write_ref<Html>(name.text(), index);
+      if constexpr (Html) write_ref_html(name.bare(), index);
+      else write_ref_text(name.spaced(), NIL, index);
       break;
     }
     case code_literal: {
       Inline_text text(c);
       c += 1 + *c;
-      write_literal<Html>(text.text());
+      if constexpr (Html) write_literal_html(text.bare());
+      else put(text.spaced());
       break;
     }
     case code_long_ref: {
       Id id = load<Id>(c);
       c += sizeof id;
-      write_ref<Html>(id->name, id->index);
+      if constexpr (Html) write_ref_html(id->name, id->index);
+      else write_ref_text(" "_s, id->name, id->index);
       break;
     }
     case code_long_literal: {
       String text(load<const String_object*>(c));
       c += sizeof(const String_object*);
-      write_literal<Html>(text);
+      if constexpr (Html) write_literal_html(text);
+      else put(" "_s), put(text);
       break;
     }
     case code_repeat: put(" {"_s); break;
@@ -356,8 +369,8 @@ void prefetch_rule(Array<Decl> list, std::int32_t i) {
 void compile_rule(Decl d) {
   compiled.clear();
   String name = d->id->name;
-  if (name.length() <= max_inline) emit_text(name);
-  else compiled.push_back(0);
+  if (name.length() <= max_inline) emit_text(name, false);
+  else *compiled.room(1) = 0;
   compile_expr(d->expr);
   emit(code_end);
   auto* code = static_cast<std::uint8_t*>(checked_alloc(compiled.size()));

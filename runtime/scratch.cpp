@@ -33,8 +33,6 @@ namespace {
 constexpr std::size_t base_size = std::size_t{256} << 10;
 constexpr std::size_t spill_size = std::size_t{16} << 20;
 alignas(16) char base[base_size];
-char* next = base;
-char* end = base + base_size;
 char* base_high = base;  // how far the base has been used since the last release
 
 struct Spill {
@@ -44,19 +42,21 @@ struct Spill {
 std::vector<Spill> spills;
 }  // namespace
 
-void* scratch_alloc(std::size_t n) {
-  n = n == 0 ? 8 : (n + 7) & ~std::size_t{7};
-  if (static_cast<std::size_t>(end - next) < n) [[unlikely]] {
-    if (spills.empty()) base_high = next;
-    std::size_t size = n > spill_size ? n : spill_size;
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) out_of_memory();
-    spills.push_back({p, size});
-    next = static_cast<char*>(p);
-    end = next + size;
-  }
-  char* p = next;
-  next += n;
+namespace scratch_detail {
+char* next = base;
+char* end = base + base_size;
+}  // namespace scratch_detail
+using scratch_detail::end;
+using scratch_detail::next;
+
+void* scratch_detail::alloc_spilling(std::size_t n) {
+  if (spills.empty()) base_high = next;
+  std::size_t size = n > spill_size ? n : spill_size;
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) out_of_memory();
+  spills.push_back({p, size});
+  next = static_cast<char*>(p) + n;
+  end = static_cast<char*>(p) + size;
   return p;
 }
 

@@ -288,18 +288,21 @@ const char worked_example[] =
     "term = factor [ \"*\" factor ] ;\n"
     "factor = NUMBER | \"(\" expr \")\" ;\n";
 
-// names and literals on either side of 255 bytes, which a print keeps in two ways
-const std::string name_255(255, 'n'), name_256(256, 'm');
-const std::string literal_255 = '"' + std::string(253, 'p') + '"', literal_256 = '"' + std::string(254, 'q') + '"';
+// names and literals of 254, 255 and 256 bytes, about where a print keeps them in another way
+const std::string name_254(254, 'o'), name_255(255, 'n'), name_256(256, 'm');
+std::string literal_of(std::size_t n) { return '"' + std::string(n - 2, 'p') + '"'; }
+const std::string literal_254 = literal_of(254), literal_255 = literal_of(255), literal_256 = literal_of(256);
 const std::string long_texts = name_256 + " = " + name_255 + " " + literal_256 + " a ;\n" + name_255 + " = " +
-                               literal_255 + " " + name_256 + " ;\na = " + name_256 + " ;\n";
+                               literal_255 + " " + name_256 + " " + name_254 + " ;\n" + name_254 + " = " +
+                               literal_254 + " ;\na = " + name_256 + " ;\n";
 const std::string long_texts_text = "1. a =  " + name_256 + "_2 ;\n2. " + name_256 + " =  " + name_255 + "_3 " +
                                     literal_256 + " a_1 ;\n3. " + name_255 + " =  " + literal_255 + " " + name_256 +
-                                    "_2 ;\n";
-const std::string long_texts_html = "1. a =  <i>" + name_256 + "</i><sub>2</sub> ;<br>\n2. " + name_256 + " =  <i>" +
-                                    name_255 + "</i><sub>3</sub> <code><b>" + literal_256 +
-                                    "</b></code> <i>a</i><sub>1</sub> ;<br>\n3. " + name_255 + " =  <code><b>" +
-                                    literal_255 + "</b></code> <i>" + name_256 + "</i><sub>2</sub> ;<br>\n";
+                                    "_2 " + name_254 + "_4 ;\n4. " + name_254 + " =  " + literal_254 + " ;\n";
+const std::string long_texts_html =
+    "1. a =  <i>" + name_256 + "</i><sub>2</sub> ;<br>\n2. " + name_256 + " =  <i>" + name_255 +
+    "</i><sub>3</sub> <code><b>" + literal_256 + "</b></code> <i>a</i><sub>1</sub> ;<br>\n3. " + name_255 +
+    " =  <code><b>" + literal_255 + "</b></code> <i>" + name_256 + "</i><sub>2</sub> <i>" + name_254 +
+    "</i><sub>4</sub> ;<br>\n4. " + name_254 + " =  <code><b>" + literal_254 + "</b></code> ;<br>\n";
 
 const Cli_case print_cases[] = {
     {.name = "indexed text print", .args = {"--print-text", "--print-index", "g.ebnf"}, .grammar = worked_example,
