@@ -231,14 +231,44 @@ void Analyzer::lay_out() {
     node = nodes_.data();
   };
   auto add = [&](Expr e, int32_t parent) {
+    __builtin_prefetch(e);  // read once the nodes before it are done
     node[size++] = {parent, 0, 0, k_literal};
     expr.push_back(e);
+  };
+  // A reference is resolved only once the next rule has been walked: its name's record,
+  // from anywhere in memory, has been asked for by then.
+  struct Pending {
+    int32_t node;
+    Expr e;
+  };
+  std::vector<Pending> pending, resolving;
+  auto resolve = [&](const std::vector<Pending>& refs) {
+    for (const Pending& p : refs) {
+      Node& n = node[p.node];
+      Id id = p.e->id();
+      if (id->defined) {
+        n.kind = k_ref;
+        n.first = id->index - 1;
+        ++ref_nodes_;
+      } else if ((options_.extern_upper && upper_name(id->name.view())) || externs.count(id->name.view())) {
+        n.kind = k_extern;
+        n.first = terminal_of(id->name.view());
+        ++terminal_nodes_;
+      } else {
+        n.kind = k_undefined;
+        n.first = undefined.number(id);
+        undefined_expr_.push_back(p.e);
+      }
+    }
   };
   for (int32_t r = 0; r < rules_; ++r) {
     const int32_t root = size;
     root_[at(r)] = root;
     expr.clear();
     make_room(1);
+    // the rules' trees lie one after the other: the next ones are asked for ahead
+    if (r + 2 < rules_) __builtin_prefetch(decls->storage[r + 2]);
+    if (r + 1 < rules_) __builtin_prefetch(decls->storage[r + 1]->expr);
     add(decls->storage[r]->expr, -1 - r);
     // breadth first: a node's children are appended together when it is reached
     for (int32_t i = root; i < size; ++i) {
@@ -249,24 +279,10 @@ void Analyzer::lay_out() {
         node[i].first = literal_terminal(e->text());
         ++terminal_nodes_;
         break;
-      case ref: {
-        Node& n = node[i];
-        Id id = e->id();
-        if (id->defined) {
-          n.kind = k_ref;
-          n.first = id->index - 1;
-          ++ref_nodes_;
-        } else if ((options_.extern_upper && upper_name(id->name.view())) || externs.count(id->name.view())) {
-          n.kind = k_extern;
-          n.first = terminal_of(id->name.view());
-          ++terminal_nodes_;
-        } else {
-          n.kind = k_undefined;
-          n.first = undefined.number(id);
-          undefined_expr_.push_back(e);
-        }
+      case ref:
+        __builtin_prefetch(e->id());
+        pending.push_back({i, e});
         break;
-      }
       case sequence:
       case choice: {
         Array<Expr> items = e->items();
@@ -293,7 +309,11 @@ void Analyzer::lay_out() {
       }
       }
     }
+    resolve(resolving);
+    resolving.swap(pending);
+    pending.clear();
   }
+  resolve(resolving);
   nodes_.resize(at(size));
   number_terminals(texts);
 }
@@ -377,22 +397,54 @@ void Analyzer::solve_nullable_and_productive() {
       on[at(n)] = 1;
       work.push_back(n);
     };
-    while (!work.empty()) {
-      const int32_t n = work.back();
-      work.pop_back();
-      const Node& node = nodes_[at(n)];
-      if (node.parent < 0) {  // the rule's expression: every reference to it
-        const int32_t r = -1 - node.parent;
-        for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e) set(refs_of_.adj[at(e)]);
-        continue;
-      }
-      const int32_t p = node.parent;
+    // a node now known tells its parent: a choice is known then, a sequence one item sooner
+    auto tell = [&](int32_t p) {
       switch (nodes_[at(p)].kind) {
       case k_sequence:
         if (--(per_node_[at(p)].*missing) == 0) set(p);
         break;
       case k_choice: set(p); break;
       default: break;  // an option or repetition is known from the start
+      }
+    };
+    // The references to a rule lie all over the nodes: they are taken in batches, each
+    // node and then its parent asked for from memory a batch ahead of their use, so that
+    // the misses of a batch overlap instead of following one another.
+    constexpr int32_t batch = 32;
+    int32_t parents[batch];
+    while (!work.empty()) {
+      const int32_t n = work.back();
+      work.pop_back();
+      const Node& node = nodes_[at(n)];
+      if (node.parent >= 0) {
+        tell(node.parent);
+        continue;
+      }
+      const int32_t r = -1 - node.parent;  // the rule's expression: every reference to it
+      const int32_t* refs = refs_of_.adj.data();
+      for (int32_t from = refs_of_.start[at(r)], end = refs_of_.start[at(r) + 1]; from < end; from += batch) {
+        const int32_t count = std::min(batch, end - from);
+        for (int32_t k = 0; k < count; ++k) {
+          __builtin_prefetch(&nodes_[at(refs[from + k])]);
+          __builtin_prefetch(&on[at(refs[from + k])], 1);
+        }
+        for (int32_t k = 0; k < count; ++k) {
+          const int32_t p = nodes_[at(refs[from + k])].parent;
+          parents[k] = p;
+          if (p < 0) continue;
+          __builtin_prefetch(&nodes_[at(p)]);
+          __builtin_prefetch(&per_node_[at(p)], 1);
+        }
+        for (int32_t k = 0; k < count; ++k) {
+          if (parents[k] < 0) {  // a rule that is a reference and no more: on to its own references
+            set(refs[from + k]);
+            continue;
+          }
+          char& known = on[at(refs[from + k])];
+          if (known) continue;
+          known = 1;  // a leaf: nothing to do for it but tell its parent
+          tell(parents[k]);
+        }
       }
     }
   };
