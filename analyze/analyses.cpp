@@ -838,11 +838,16 @@ void Analyzer::report_constructs() {
   std::vector<std::pair<std::uint32_t, int32_t>> alts;
   int32_t rule = -1;
   const Expr* construct = construct_expr_.data();  // of the next choice, option or repetition
+  // their positions are in the tree, read from memory: asked for this many constructs ahead
+  constexpr std::size_t ahead = 16;
+  const Expr* prefetch_end = construct + construct_expr_.size();
+  for (const Expr* c = construct; c < construct + ahead && c < prefetch_end; ++c) __builtin_prefetch(*c);
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const Node& n = nodes_[i];
     const int32_t ni = static_cast<int32_t>(i);
     if (n.parent < 0) rule = -1 - n.parent;
     if (n.kind < k_choice) continue;
+    if (construct + ahead < prefetch_end) __builtin_prefetch(construct[ahead]);
     const Src_pos& pos = positioned(*construct++).pos;
     if (n.kind == k_repeat || n.kind == k_option) {
       const bool repeat_kind = n.kind == k_repeat;
