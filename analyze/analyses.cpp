@@ -387,64 +387,57 @@ void Analyzer::solve_nullable_and_productive() {
     nullable_[i] = empty;
     productive_[i] = productive;
   }
-  Big_vector<int32_t> work;
-  work.reserve(size);  // each node goes in once at most
+  // The rules known are taken in rounds: the references to all the rules that became known
+  // in one round are told in the next, in one list, so that the nodes it names, from all
+  // over the array, are asked for from memory well ahead of their turn.
+  Big_vector<int32_t> known, refs;  // rules known for the next round; the references of a round
   auto propagate = [&](Big_vector<char>& on, Set_id Node_sets::*missing) {
-    for (int32_t r = rules_; r-- > 0;)
-      if (on[at(root_[at(r)])]) work.push_back(root_[at(r)]);
-    auto set = [&](int32_t n) {
-      if (on[at(n)]) return;
-      on[at(n)] = 1;
-      work.push_back(n);
-    };
-    // a node now known tells its parent: a choice is known then, a sequence one item sooner
-    auto tell = [&](int32_t p) {
-      switch (nodes_[at(p)].kind) {
-      case k_sequence:
-        if (--(per_node_[at(p)].*missing) == 0) set(p);
-        break;
-      case k_choice: set(p); break;
-      default: break;  // an option or repetition is known from the start
+    for (int32_t r = 0; r < rules_; ++r)
+      if (on[at(root_[at(r)])]) known.push_back(r);
+    // n has just become known: its parent learns it, and so on up while they become known
+    auto climb = [&](int32_t n) {
+      for (;;) {
+        const int32_t p = nodes_[at(n)].parent;
+        if (p < 0) {  // the rule's expression: its references are told in the next round
+          known.push_back(-1 - p);
+          return;
+        }
+        switch (nodes_[at(p)].kind) {
+        case k_sequence:
+          if (--(per_node_[at(p)].*missing) != 0) return;
+          break;
+        case k_choice: break;
+        default: return;  // an option or repetition is known from the start
+        }
+        if (on[at(p)]) return;
+        on[at(p)] = 1;
+        n = p;
       }
     };
-    // The references to a rule lie all over the nodes: they are taken in batches, each
-    // node and then its parent asked for from memory a batch ahead of their use, so that
-    // the misses of a batch overlap instead of following one another.
-    constexpr int32_t batch = 32;
-    int32_t parents[batch];
-    while (!work.empty()) {
-      const int32_t n = work.back();
-      work.pop_back();
-      const Node& node = nodes_[at(n)];
-      if (node.parent >= 0) {
-        tell(node.parent);
-        continue;
-      }
-      const int32_t r = -1 - node.parent;  // the rule's expression: every reference to it
-      const int32_t* refs = refs_of_.adj.data();
-      for (int32_t from = refs_of_.start[at(r)], end = refs_of_.start[at(r) + 1]; from < end; from += batch) {
-        const int32_t count = std::min(batch, end - from);
-        for (int32_t k = 0; k < count; ++k) {
-          __builtin_prefetch(&nodes_[at(refs[from + k])]);
-          __builtin_prefetch(&on[at(refs[from + k])], 1);
+    constexpr std::size_t node_ahead = 32, parent_ahead = 16;
+    while (!known.empty()) {
+      refs.clear();
+      for (const int32_t r : known)
+        refs.insert(refs.end(), refs_of_.adj.begin() + refs_of_.start[at(r)],
+                    refs_of_.adj.begin() + refs_of_.start[at(r) + 1]);
+      known.clear();
+      const std::size_t count = refs.size();
+      for (std::size_t j = 0; j < count; ++j) {
+        if (j + node_ahead < count) {
+          __builtin_prefetch(&nodes_[at(refs[j + node_ahead])]);
+          __builtin_prefetch(&on[at(refs[j + node_ahead])], 1);
         }
-        for (int32_t k = 0; k < count; ++k) {
-          const int32_t p = nodes_[at(refs[from + k])].parent;
-          parents[k] = p;
-          if (p < 0) continue;
-          __builtin_prefetch(&nodes_[at(p)]);
-          __builtin_prefetch(&per_node_[at(p)], 1);
-        }
-        for (int32_t k = 0; k < count; ++k) {
-          if (parents[k] < 0) {  // a rule that is a reference and no more: on to its own references
-            set(refs[from + k]);
-            continue;
+        if (j + parent_ahead < count) {
+          const int32_t p = nodes_[at(refs[j + parent_ahead])].parent;
+          if (p >= 0) {
+            __builtin_prefetch(&nodes_[at(p)]);
+            __builtin_prefetch(&per_node_[at(p)], 1);
           }
-          char& known = on[at(refs[from + k])];
-          if (known) continue;
-          known = 1;  // a leaf: nothing to do for it but tell its parent
-          tell(parents[k]);
         }
+        const int32_t m = refs[j];
+        if (on[at(m)]) continue;
+        on[at(m)] = 1;
+        climb(m);
       }
     }
   };
