@@ -654,14 +654,17 @@ void Analyzer::solve_follow() {
   const Graph deps = reversed(ends_with_);
   release(ends_with_.start);
   release(ends_with_.adj);
-  // what follows each reference, gathered in one pass over the nodes into the order of
-  // refs_of_, so that each rule reads its references' sets side by side rather than from
-  // all over the nodes
+  // what follows each reference, gathered into the order of refs_of_, so that each rule
+  // reads its references' sets side by side rather than from all over the nodes; each is
+  // asked for from memory some references ahead
   Big_vector<Set_id> after_ref(refs_of_.adj.size());
   {
-    Big_vector<int32_t> fill(refs_of_.start.begin(), refs_of_.start.end() - 1);
-    for (std::size_t i = 0; i < nodes_.size(); ++i)
-      if (nodes_[i].kind == k_ref) after_ref[at(fill[at(nodes_[i].value())]++)] = per_node_[i].follow;
+    constexpr std::size_t ahead = 16;
+    const std::size_t count = refs_of_.adj.size();
+    for (std::size_t e = 0; e < count; ++e) {
+      if (e + ahead < count) __builtin_prefetch(&per_node_[at(refs_of_.adj[e + ahead])]);
+      after_ref[e] = per_node_[at(refs_of_.adj[e])].follow;
+    }
   }
   follow_ = solve_sets(deps, [&](int32_t r, Term_bits& bits, Set_id& like) {
     if (r == start_) bits.add(end_marker_);
