@@ -266,9 +266,14 @@ void Analyzer::lay_out() {
     root_[at(r)] = root;
     expr.clear();
     make_room(1);
-    // the rules' trees lie one after the other: the next ones are asked for ahead
-    if (r + 2 < rules_) __builtin_prefetch(decls->storage[r + 2]);
-    if (r + 1 < rules_) __builtin_prefetch(decls->storage[r + 1]->expr);
+    // A rule's tree lies in the arena from its record on, as it was read: the one two rules
+    // ahead is asked for, up to where the next record begins and at most 4 KiB
+    if (r + 2 < rules_) {
+      const auto from = reinterpret_cast<std::uintptr_t>(decls->storage[r + 2]);
+      const auto next = r + 3 < rules_ ? reinterpret_cast<std::uintptr_t>(decls->storage[r + 3]) : from;
+      const std::uintptr_t to = next > from && next - from < 4096 ? next : from + 4096;
+      for (std::uintptr_t line = from; line < to; line += 64) __builtin_prefetch(reinterpret_cast<const void*>(line));
+    }
     add(decls->storage[r]->expr, -1 - r);
     // breadth first: a node's children are appended together when it is reached
     for (int32_t i = root; i < size; ++i) {
