@@ -6,6 +6,7 @@
 #include "diagram/layout.h"
 #include "diagram/markup.h"
 #include "diagram/names.h"
+#include "diagram/rule_prefetch.h"
 #include "diagram/svg.h"
 
 namespace {
@@ -151,6 +152,9 @@ void write_page(Output_file& out, std::string_view title, Array<Decl> rules, con
   write_index(out, refs);
   put(out, "<main>\n");
   Diagram_layout layout;  // one for all rules: its vectors keep their room
-  for (std::int32_t k = 0; k < array_count(rules); ++k) write_rule(out, rules->storage[k], k, refs, layout);
+  for (std::int32_t k = 0; k < array_count(rules); ++k) {
+    prefetch_rule(rules, k + 2);
+    write_rule(out, rules->storage[k], k, refs, layout);
+  }
   put(out, "</main>\n</body>\n</html>\n");
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "diagram/rule_prefetch.h"
+
 namespace {
 unsigned char folded(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
@@ -112,7 +114,10 @@ void References::build(Array<Decl> rules, Array<Id> names) {
     default: return;
     }
   };
-  for (std::int32_t k = 0; k < n; ++k) walk(walk, rules->storage[k]->expr, k);
+  for (std::int32_t k = 0; k < n; ++k) {
+    prefetch_rule(rules, k + 2);
+    walk(walk, rules->storage[k]->expr, k);
+  }
 
   first_user_.assign(slots + 1, 0);
   for (const Pair& p : pairs) ++first_user_[static_cast<std::size_t>(p.slot) + 1];
