@@ -453,17 +453,20 @@ void Analyzer::solve_nullable_and_productive() {
 void Analyzer::solve_reachable() {
   reachable_.assign(at(rules_), 0);
   if (start_ < 0) return;
-  std::vector<int32_t> work{start_};
+  // breadth first, so that the rules to scan are known some turns ahead and their nodes,
+  // from all over the array, asked for from memory before their turn
+  constexpr std::size_t ahead = 8;
+  Big_vector<int32_t> queue{start_};
   reachable_[at(start_)] = 1;
-  while (!work.empty()) {
-    const int32_t r = work.back();
-    work.pop_back();
+  for (std::size_t q = 0; q < queue.size(); ++q) {
+    if (q + ahead < queue.size()) __builtin_prefetch(&nodes_[at(root_[at(queue[q + ahead])])]);
+    const int32_t r = queue[q];
     const int32_t end = r + 1 < rules_ ? root_[at(r) + 1] : static_cast<int32_t>(nodes_.size());
     for (int32_t i = root_[at(r)]; i < end; ++i) {
       const Node& n = nodes_[at(i)];
       if (n.kind != k_ref || reachable_[at(n.value())]) continue;
       reachable_[at(n.value())] = 1;
-      work.push_back(n.value());
+      queue.push_back(n.value());
     }
   }
 }
