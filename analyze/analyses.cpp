@@ -176,8 +176,8 @@ class Analyzer {
   void solve_reachable();
   void solve_first();
   void solve_follow();
-  template <class Own>
-  Big_vector<Set_id> solve_sets(const Graph& deps, Own own);
+  template <class Own, class Ahead>
+  Big_vector<Set_id> solve_sets(const Graph& deps, Own own, Ahead ahead);
   // bits |= s; like becomes the largest set added, which bits then holds all of
   [[gnu::always_inline]] void add_set(Term_bits& bits, Set_id s, Set_id& like) {
     if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
@@ -599,8 +599,8 @@ void Analyzer::solve_follow_in_rule() {
 
 // One set for each component of deps, dependencies first: what its members add themselves
 // (own) and the sets of the components they depend on. Returns the set of each rule.
-template <class Own>
-Big_vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
+template <class Own, class Ahead>
+Big_vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own, Ahead ahead) {
   const Components parts = strong_components(deps);
   // the members of each component side by side, in rule order
   Big_vector<int32_t> begin(at(parts.count) + 1, 0), members(at(rules_));
@@ -613,7 +613,16 @@ Big_vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
   Big_vector<Set_id> of_part(at(parts.count), 0), of_rule(at(rules_), 0);
   Big_vector<int32_t> added(at(parts.count), -1);
   Term_bits bits(pool_->terminals());
+  // the components come in an order of their own, their members from all over the rules:
+  // what the members of the component two ahead read is asked for from memory (ahead)
+  constexpr int32_t parts_ahead = 2;
   for (int32_t c = 0; c < parts.count; ++c) {
+    if (c + parts_ahead < parts.count)
+      for (int32_t m = begin[at(c + parts_ahead)]; m < begin[at(c + parts_ahead) + 1]; ++m) {
+        const int32_t r = members[at(m)];
+        __builtin_prefetch(&deps.adj[at(deps.start[at(r)])]);
+        ahead(r);
+      }
     bits.clear();
     Set_id like = -1;
     for (int32_t m = begin[at(c)]; m < begin[at(c) + 1]; ++m) {
@@ -651,9 +660,12 @@ void Analyzer::solve_first() {
     terms_start[at(r) + 1] = static_cast<int32_t>(terms.size());
   }
   g.start[at(rules_)] = static_cast<int32_t>(g.adj.size());
-  first_ = solve_sets(left_corner_, [&](int32_t r, Term_bits& bits, Set_id&) {
-    for (int32_t k = terms_start[at(r)]; k < terms_start[at(r) + 1]; ++k) bits.add(terms[at(k)]);
-  });
+  first_ = solve_sets(
+      left_corner_,
+      [&](int32_t r, Term_bits& bits, Set_id&) {
+        for (int32_t k = terms_start[at(r)]; k < terms_start[at(r) + 1]; ++k) bits.add(terms[at(k)]);
+      },
+      [&](int32_t r) { __builtin_prefetch(&terms[at(terms_start[at(r)])]); });
 }
 
 // FOLLOW of a rule: what comes after each reference to it, and FOLLOW of each rule that
@@ -674,10 +686,14 @@ void Analyzer::solve_follow() {
       after_ref[e] = per_node_[at(refs_of_.adj[e])].follow;
     }
   }
-  follow_ = solve_sets(deps, [&](int32_t r, Term_bits& bits, Set_id& like) {
-    if (r == start_) bits.add(end_marker_);
-    for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e) add_set(bits, after_ref[at(e)], like);
-  });
+  follow_ = solve_sets(
+      deps,
+      [&](int32_t r, Term_bits& bits, Set_id& like) {
+        if (r == start_) bits.add(end_marker_);
+        for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e)
+          add_set(bits, after_ref[at(e)], like);
+      },
+      [&](int32_t r) { __builtin_prefetch(&after_ref[at(refs_of_.start[at(r)])]); });
 }
 
 // ---------------------------------------------------------------- findings
