@@ -620,7 +620,7 @@ Big_vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own, Ahead ahead)
     if (c + parts_ahead < parts.count)
       for (int32_t m = begin[at(c + parts_ahead)]; m < begin[at(c + parts_ahead) + 1]; ++m) {
         const int32_t r = members[at(m)];
-        __builtin_prefetch(&deps.adj[at(deps.start[at(r)])]);
+        __builtin_prefetch(deps.adj.data() + deps.start[at(r)]);
         ahead(r);
       }
     bits.clear();
@@ -665,7 +665,7 @@ void Analyzer::solve_first() {
       [&](int32_t r, Term_bits& bits, Set_id&) {
         for (int32_t k = terms_start[at(r)]; k < terms_start[at(r) + 1]; ++k) bits.add(terms[at(k)]);
       },
-      [&](int32_t r) { __builtin_prefetch(&terms[at(terms_start[at(r)])]); });
+      [&](int32_t r) { __builtin_prefetch(terms.data() + terms_start[at(r)]); });
 }
 
 // FOLLOW of a rule: what comes after each reference to it, and FOLLOW of each rule that
@@ -693,7 +693,7 @@ void Analyzer::solve_follow() {
         for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e)
           add_set(bits, after_ref[at(e)], like);
       },
-      [&](int32_t r) { __builtin_prefetch(&after_ref[at(refs_of_.start[at(r)])]); });
+      [&](int32_t r) { __builtin_prefetch(after_ref.data() + refs_of_.start[at(r)]); });
 }
 
 // ---------------------------------------------------------------- findings
@@ -857,18 +857,17 @@ void Analyzer::report_constructs() {
   Term_bits seen(terminals), conflict(terminals), alt(terminals), follow(terminals);
   std::vector<std::pair<std::uint32_t, int32_t>> alts;
   int32_t rule = -1;
-  const Expr* construct = construct_expr_.data();  // of the next choice, option or repetition
+  std::size_t construct = 0;  // the next choice, option or repetition in construct_expr_
   // their positions are in the tree, read from memory: asked for this many constructs ahead
   constexpr std::size_t ahead = 16;
-  const Expr* prefetch_end = construct + construct_expr_.size();
-  for (const Expr* c = construct; c < construct + ahead && c < prefetch_end; ++c) __builtin_prefetch(*c);
+  for (std::size_t c = 0; c < ahead && c < construct_expr_.size(); ++c) __builtin_prefetch(construct_expr_[c]);
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const Node& n = nodes_[i];
     const int32_t ni = static_cast<int32_t>(i);
     if (n.parent < 0) rule = -1 - n.parent;
     if (n.kind < k_choice) continue;
-    if (construct + ahead < prefetch_end) __builtin_prefetch(construct[ahead]);
-    const Src_pos& pos = positioned(*construct++).pos;
+    if (construct + ahead < construct_expr_.size()) __builtin_prefetch(construct_expr_[construct + ahead]);
+    const Src_pos& pos = positioned(construct_expr_[construct++]).pos;
     if (n.kind == k_repeat || n.kind == k_option) {
       const bool repeat_kind = n.kind == k_repeat;
       if (nullable_[at(n.first)])
