@@ -176,8 +176,8 @@ class Analyzer {
   void solve_reachable();
   void solve_first();
   void solve_follow();
-  template <class Own>
-  Big_vector<Set_id> solve_sets(const Graph& deps, Own own);
+  template <class Own, class Ahead>
+  Big_vector<Set_id> solve_sets(const Graph& deps, Own own, Ahead ahead);
   // bits |= s; like becomes the largest set added, which bits then holds all of
   [[gnu::always_inline]] void add_set(Term_bits& bits, Set_id s, Set_id& like) {
     if (like < 0 || pool_->size(s) > pool_->size(like)) like = s;
@@ -231,14 +231,49 @@ void Analyzer::lay_out() {
     node = nodes_.data();
   };
   auto add = [&](Expr e, int32_t parent) {
+    __builtin_prefetch(e);  // read once the nodes before it are done
     node[size++] = {parent, 0, 0, k_literal};
     expr.push_back(e);
+  };
+  // A reference is resolved only once the next rule has been walked: its name's record,
+  // from anywhere in memory, has been asked for by then.
+  struct Pending {
+    int32_t node;
+    Expr e;
+  };
+  std::vector<Pending> pending, resolving;
+  auto resolve = [&](const std::vector<Pending>& refs) {
+    for (const Pending& p : refs) {
+      Node& n = node[p.node];
+      Id id = p.e->id();
+      if (id->defined) {
+        n.kind = k_ref;
+        n.first = id->index - 1;
+        ++ref_nodes_;
+      } else if ((options_.extern_upper && upper_name(id->name.view())) || externs.count(id->name.view())) {
+        n.kind = k_extern;
+        n.first = terminal_of(id->name.view());
+        ++terminal_nodes_;
+      } else {
+        n.kind = k_undefined;
+        n.first = undefined.number(id);
+        undefined_expr_.push_back(p.e);
+      }
+    }
   };
   for (int32_t r = 0; r < rules_; ++r) {
     const int32_t root = size;
     root_[at(r)] = root;
     expr.clear();
     make_room(1);
+    // A rule's tree lies in the arena from its record on, as it was read: the one two rules
+    // ahead is asked for, up to where the next record begins and at most 4 KiB
+    if (r + 2 < rules_) {
+      const auto from = reinterpret_cast<std::uintptr_t>(decls->storage[r + 2]);
+      const auto next = r + 3 < rules_ ? reinterpret_cast<std::uintptr_t>(decls->storage[r + 3]) : from;
+      const std::uintptr_t to = next > from && next - from < 4096 ? next : from + 4096;
+      for (std::uintptr_t line = from; line < to; line += 64) __builtin_prefetch(reinterpret_cast<const void*>(line));
+    }
     add(decls->storage[r]->expr, -1 - r);
     // breadth first: a node's children are appended together when it is reached
     for (int32_t i = root; i < size; ++i) {
@@ -249,24 +284,10 @@ void Analyzer::lay_out() {
         node[i].first = literal_terminal(e->text());
         ++terminal_nodes_;
         break;
-      case ref: {
-        Node& n = node[i];
-        Id id = e->id();
-        if (id->defined) {
-          n.kind = k_ref;
-          n.first = id->index - 1;
-          ++ref_nodes_;
-        } else if ((options_.extern_upper && upper_name(id->name.view())) || externs.count(id->name.view())) {
-          n.kind = k_extern;
-          n.first = terminal_of(id->name.view());
-          ++terminal_nodes_;
-        } else {
-          n.kind = k_undefined;
-          n.first = undefined.number(id);
-          undefined_expr_.push_back(e);
-        }
+      case ref:
+        __builtin_prefetch(e->id());
+        pending.push_back({i, e});
         break;
-      }
       case sequence:
       case choice: {
         Array<Expr> items = e->items();
@@ -293,7 +314,11 @@ void Analyzer::lay_out() {
       }
       }
     }
+    resolve(resolving);
+    resolving.swap(pending);
+    pending.clear();
   }
+  resolve(resolving);
   nodes_.resize(at(size));
   number_terminals(texts);
 }
@@ -367,32 +392,57 @@ void Analyzer::solve_nullable_and_productive() {
     nullable_[i] = empty;
     productive_[i] = productive;
   }
-  Big_vector<int32_t> work;
-  work.reserve(size);  // each node goes in once at most
+  // The rules known are taken in rounds: the references to all the rules that became known
+  // in one round are told in the next, in one list, so that the nodes it names, from all
+  // over the array, are asked for from memory well ahead of their turn.
+  Big_vector<int32_t> known, refs;  // rules known for the next round; the references of a round
   auto propagate = [&](Big_vector<char>& on, Set_id Node_sets::*missing) {
-    for (int32_t r = rules_; r-- > 0;)
-      if (on[at(root_[at(r)])]) work.push_back(root_[at(r)]);
-    auto set = [&](int32_t n) {
-      if (on[at(n)]) return;
-      on[at(n)] = 1;
-      work.push_back(n);
-    };
-    while (!work.empty()) {
-      const int32_t n = work.back();
-      work.pop_back();
-      const Node& node = nodes_[at(n)];
-      if (node.parent < 0) {  // the rule's expression: every reference to it
-        const int32_t r = -1 - node.parent;
-        for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e) set(refs_of_.adj[at(e)]);
-        continue;
+    for (int32_t r = 0; r < rules_; ++r)
+      if (on[at(root_[at(r)])]) known.push_back(r);
+    // n has just become known: its parent learns it, and so on up while they become known
+    auto climb = [&](int32_t n) {
+      for (;;) {
+        const int32_t p = nodes_[at(n)].parent;
+        if (p < 0) {  // the rule's expression: its references are told in the next round
+          known.push_back(-1 - p);
+          return;
+        }
+        switch (nodes_[at(p)].kind) {
+        case k_sequence:
+          if (--(per_node_[at(p)].*missing) != 0) return;
+          break;
+        case k_choice: break;
+        default: return;  // an option or repetition is known from the start
+        }
+        if (on[at(p)]) return;
+        on[at(p)] = 1;
+        n = p;
       }
-      const int32_t p = node.parent;
-      switch (nodes_[at(p)].kind) {
-      case k_sequence:
-        if (--(per_node_[at(p)].*missing) == 0) set(p);
-        break;
-      case k_choice: set(p); break;
-      default: break;  // an option or repetition is known from the start
+    };
+    constexpr std::size_t node_ahead = 32, parent_ahead = 16;
+    while (!known.empty()) {
+      refs.clear();
+      for (const int32_t r : known)
+        refs.insert(refs.end(), refs_of_.adj.begin() + refs_of_.start[at(r)],
+                    refs_of_.adj.begin() + refs_of_.start[at(r) + 1]);
+      known.clear();
+      const std::size_t count = refs.size();
+      for (std::size_t j = 0; j < count; ++j) {
+        if (j + node_ahead < count) {
+          __builtin_prefetch(&nodes_[at(refs[j + node_ahead])]);
+          __builtin_prefetch(&on[at(refs[j + node_ahead])], 1);
+        }
+        if (j + parent_ahead < count) {
+          const int32_t p = nodes_[at(refs[j + parent_ahead])].parent;
+          if (p >= 0) {
+            __builtin_prefetch(&nodes_[at(p)]);
+            __builtin_prefetch(&per_node_[at(p)], 1);
+          }
+        }
+        const int32_t m = refs[j];
+        if (on[at(m)]) continue;
+        on[at(m)] = 1;
+        climb(m);
       }
     }
   };
@@ -403,17 +453,20 @@ void Analyzer::solve_nullable_and_productive() {
 void Analyzer::solve_reachable() {
   reachable_.assign(at(rules_), 0);
   if (start_ < 0) return;
-  std::vector<int32_t> work{start_};
+  // breadth first, so that the rules to scan are known some turns ahead and their nodes,
+  // from all over the array, asked for from memory before their turn
+  constexpr std::size_t ahead = 8;
+  Big_vector<int32_t> queue{start_};
   reachable_[at(start_)] = 1;
-  while (!work.empty()) {
-    const int32_t r = work.back();
-    work.pop_back();
+  for (std::size_t q = 0; q < queue.size(); ++q) {
+    if (q + ahead < queue.size()) __builtin_prefetch(&nodes_[at(root_[at(queue[q + ahead])])]);
+    const int32_t r = queue[q];
     const int32_t end = r + 1 < rules_ ? root_[at(r) + 1] : static_cast<int32_t>(nodes_.size());
     for (int32_t i = root_[at(r)]; i < end; ++i) {
       const Node& n = nodes_[at(i)];
       if (n.kind != k_ref || reachable_[at(n.value())]) continue;
       reachable_[at(n.value())] = 1;
-      work.push_back(n.value());
+      queue.push_back(n.value());
     }
   }
 }
@@ -546,8 +599,8 @@ void Analyzer::solve_follow_in_rule() {
 
 // One set for each component of deps, dependencies first: what its members add themselves
 // (own) and the sets of the components they depend on. Returns the set of each rule.
-template <class Own>
-Big_vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
+template <class Own, class Ahead>
+Big_vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own, Ahead ahead) {
   const Components parts = strong_components(deps);
   // the members of each component side by side, in rule order
   Big_vector<int32_t> begin(at(parts.count) + 1, 0), members(at(rules_));
@@ -560,7 +613,16 @@ Big_vector<Set_id> Analyzer::solve_sets(const Graph& deps, Own own) {
   Big_vector<Set_id> of_part(at(parts.count), 0), of_rule(at(rules_), 0);
   Big_vector<int32_t> added(at(parts.count), -1);
   Term_bits bits(pool_->terminals());
+  // the components come in an order of their own, their members from all over the rules:
+  // what the members of the component two ahead read is asked for from memory (ahead)
+  constexpr int32_t parts_ahead = 2;
   for (int32_t c = 0; c < parts.count; ++c) {
+    if (c + parts_ahead < parts.count)
+      for (int32_t m = begin[at(c + parts_ahead)]; m < begin[at(c + parts_ahead) + 1]; ++m) {
+        const int32_t r = members[at(m)];
+        __builtin_prefetch(deps.adj.data() + deps.start[at(r)]);
+        ahead(r);
+      }
     bits.clear();
     Set_id like = -1;
     for (int32_t m = begin[at(c)]; m < begin[at(c) + 1]; ++m) {
@@ -598,9 +660,12 @@ void Analyzer::solve_first() {
     terms_start[at(r) + 1] = static_cast<int32_t>(terms.size());
   }
   g.start[at(rules_)] = static_cast<int32_t>(g.adj.size());
-  first_ = solve_sets(left_corner_, [&](int32_t r, Term_bits& bits, Set_id&) {
-    for (int32_t k = terms_start[at(r)]; k < terms_start[at(r) + 1]; ++k) bits.add(terms[at(k)]);
-  });
+  first_ = solve_sets(
+      left_corner_,
+      [&](int32_t r, Term_bits& bits, Set_id&) {
+        for (int32_t k = terms_start[at(r)]; k < terms_start[at(r) + 1]; ++k) bits.add(terms[at(k)]);
+      },
+      [&](int32_t r) { __builtin_prefetch(terms.data() + terms_start[at(r)]); });
 }
 
 // FOLLOW of a rule: what comes after each reference to it, and FOLLOW of each rule that
@@ -609,19 +674,26 @@ void Analyzer::solve_follow() {
   const Graph deps = reversed(ends_with_);
   release(ends_with_.start);
   release(ends_with_.adj);
-  // what follows each reference, gathered in one pass over the nodes into the order of
-  // refs_of_, so that each rule reads its references' sets side by side rather than from
-  // all over the nodes
+  // what follows each reference, gathered into the order of refs_of_, so that each rule
+  // reads its references' sets side by side rather than from all over the nodes; each is
+  // asked for from memory some references ahead
   Big_vector<Set_id> after_ref(refs_of_.adj.size());
   {
-    Big_vector<int32_t> fill(refs_of_.start.begin(), refs_of_.start.end() - 1);
-    for (std::size_t i = 0; i < nodes_.size(); ++i)
-      if (nodes_[i].kind == k_ref) after_ref[at(fill[at(nodes_[i].value())]++)] = per_node_[i].follow;
+    constexpr std::size_t ahead = 16;
+    const std::size_t count = refs_of_.adj.size();
+    for (std::size_t e = 0; e < count; ++e) {
+      if (e + ahead < count) __builtin_prefetch(&per_node_[at(refs_of_.adj[e + ahead])]);
+      after_ref[e] = per_node_[at(refs_of_.adj[e])].follow;
+    }
   }
-  follow_ = solve_sets(deps, [&](int32_t r, Term_bits& bits, Set_id& like) {
-    if (r == start_) bits.add(end_marker_);
-    for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e) add_set(bits, after_ref[at(e)], like);
-  });
+  follow_ = solve_sets(
+      deps,
+      [&](int32_t r, Term_bits& bits, Set_id& like) {
+        if (r == start_) bits.add(end_marker_);
+        for (int32_t e = refs_of_.start[at(r)]; e < refs_of_.start[at(r) + 1]; ++e)
+          add_set(bits, after_ref[at(e)], like);
+      },
+      [&](int32_t r) { __builtin_prefetch(after_ref.data() + refs_of_.start[at(r)]); });
 }
 
 // ---------------------------------------------------------------- findings
@@ -785,13 +857,17 @@ void Analyzer::report_constructs() {
   Term_bits seen(terminals), conflict(terminals), alt(terminals), follow(terminals);
   std::vector<std::pair<std::uint32_t, int32_t>> alts;
   int32_t rule = -1;
-  const Expr* construct = construct_expr_.data();  // of the next choice, option or repetition
+  std::size_t construct = 0;  // the next choice, option or repetition in construct_expr_
+  // their positions are in the tree, read from memory: asked for this many constructs ahead
+  constexpr std::size_t ahead = 16;
+  for (std::size_t c = 0; c < ahead && c < construct_expr_.size(); ++c) __builtin_prefetch(construct_expr_[c]);
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const Node& n = nodes_[i];
     const int32_t ni = static_cast<int32_t>(i);
     if (n.parent < 0) rule = -1 - n.parent;
     if (n.kind < k_choice) continue;
-    const Src_pos& pos = positioned(*construct++).pos;
+    if (construct + ahead < construct_expr_.size()) __builtin_prefetch(construct_expr_[construct + ahead]);
+    const Src_pos& pos = positioned(construct_expr_[construct++]).pos;
     if (n.kind == k_repeat || n.kind == k_option) {
       const bool repeat_kind = n.kind == k_repeat;
       if (nullable_[at(n.first)])

@@ -57,6 +57,11 @@ std::size_t count_blocks(Expr e) {
   }
   case option:
   case repeat: return 1 + count_blocks(e->sub());
+  case ref:
+    // every box asks for its name's record, from anywhere in memory: asked for here, it is
+    // at hand by the time the rule is measured
+    __builtin_prefetch(e->id());
+    return 1;
   default: return 1;
   }
 }

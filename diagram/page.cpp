@@ -6,6 +6,7 @@
 #include "diagram/layout.h"
 #include "diagram/markup.h"
 #include "diagram/names.h"
+#include "diagram/rule_prefetch.h"
 #include "diagram/svg.h"
 
 namespace {
@@ -53,10 +54,10 @@ void link_to(Output_file& out, String name) {
 }
 
 // "a, b, c" with a link to each rule; flushed as it goes, a name may have many users
-void user_links(Output_file& out, Array<Decl> rules, std::span<const std::int32_t> users) {
+void user_links(Output_file& out, const References& refs, std::span<const std::int32_t> users) {
   for (std::size_t i = 0; i < users.size(); ++i) {
     if (i > 0) put(out, ", ");
-    link_to(out, rules->storage[users[i]]->id->name);
+    link_to(out, refs.rule_name(users[i]));
     out.flush_if_full();
   }
 }
@@ -93,11 +94,11 @@ void write_head(Output_file& out, std::string_view title) {
   put(out, "</h1>\n");
 }
 
-void write_index(Output_file& out, Array<Decl> rules, const References& refs) {
+void write_index(Output_file& out, const References& refs) {
   put(out, "<nav id=\"rule-index\" aria-label=\"Rules\">\n<h2>Rules</h2>\n<ul class=\"index\">\n");
-  for (Decl d : refs.index()) {
+  for (String name : refs.index()) {
     put(out, "<li>");
-    link_to(out, d->id->name);
+    link_to(out, name);
     put(out, "</li>\n");
     out.flush_if_full();
   }
@@ -110,7 +111,7 @@ void write_index(Output_file& out, Array<Decl> rules, const References& refs) {
       std::span<const std::int32_t> users = refs.users(id);
       for (std::size_t i = 0; i < users.size() && i < 20; ++i) {
         if (i > 0) put(out, ", ");
-        append_escaped(out.text, shown_name(rules->storage[users[i]]->id->name));
+        append_escaped(out.text, shown_name(refs.rule_name(users[i])));
       }
       if (users.size() > 20) put(out, ", ...");
       put(out, "\">");
@@ -123,8 +124,7 @@ void write_index(Output_file& out, Array<Decl> rules, const References& refs) {
   put(out, "</nav>\n");
 }
 
-void write_rule(Output_file& out, Decl d, std::int32_t position, Array<Decl> rules, const References& refs,
-                Diagram_layout& layout) {
+void write_rule(Output_file& out, Decl d, std::int32_t position, const References& refs, Diagram_layout& layout) {
   put(out, "<section class=\"rule\">\n<h2 id=\"");
   append_escaped(out.text, rule_anchor(d->id->name));
   put(out, "\">");
@@ -138,7 +138,7 @@ void write_rule(Output_file& out, Decl d, std::int32_t position, Array<Decl> rul
   std::span<const std::int32_t> users = refs.users(d->id);
   if (!users.empty()) {
     put(out, "Used by ");
-    user_links(out, rules, users);
+    user_links(out, refs, users);
   } else {
     put(out, position == 0 ? "Start rule" : "Not used");
   }
@@ -149,9 +149,12 @@ void write_rule(Output_file& out, Decl d, std::int32_t position, Array<Decl> rul
 
 void write_page(Output_file& out, std::string_view title, Array<Decl> rules, const References& refs) {
   write_head(out, title);
-  write_index(out, rules, refs);
+  write_index(out, refs);
   put(out, "<main>\n");
   Diagram_layout layout;  // one for all rules: its vectors keep their room
-  for (std::int32_t k = 0; k < array_count(rules); ++k) write_rule(out, rules->storage[k], k, rules, refs, layout);
+  for (std::int32_t k = 0; k < array_count(rules); ++k) {
+    prefetch_rule(rules, k + 2);
+    write_rule(out, rules->storage[k], k, refs, layout);
+  }
   put(out, "</main>\n</body>\n</html>\n");
 }

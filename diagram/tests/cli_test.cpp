@@ -127,6 +127,16 @@ const Diagram_case page_cases[] = {
      .out_lacks = {"href=\"#c\"", "<script", "href=\"http", "src=", "url("}},
     {.name = "index ignores case", .args = {"g.ebnf"}, .grammar = "b = B | a ;\nB = \"x\" ;\na = \"y\" ;\n",
      .out_has = {"<li><a href=\"#a\">a</a></li>\n<li><a href=\"#B\">B</a></li>\n<li><a href=\"#b\">b</a></li>"}},
+    {.name = "index past eight bytes",
+     .args = {"g.ebnf"},
+     .grammar = "s = long_nameB Long_namea long_namea long_name long_nam LONG_NAMEb gone_missing_b Gone_missing_a ;\n"
+                "long_nameB = \"1\" ;\nLong_namea = \"2\" ;\nlong_namea = \"3\" ;\nlong_name = \"4\" ;\n"
+                "long_nam = \"5\" ;\nLONG_NAMEb = \"6\" ;\n",
+     .out_has = {"<li><a href=\"#long_nam\">long_nam</a></li>\n<li><a href=\"#long_name\">long_name</a></li>\n"
+                 "<li><a href=\"#Long_namea\">Long_namea</a></li>\n<li><a href=\"#long_namea\">long_namea</a></li>\n"
+                 "<li><a href=\"#LONG_NAMEb\">LONG_NAMEb</a></li>\n<li><a href=\"#long_nameB\">long_nameB</a></li>\n"
+                 "<li><a href=\"#s\">s</a></li>\n",
+                 "<li title=\"used by s\">Gone_missing_a</li>\n<li title=\"used by s\">gone_missing_b</li>\n"}},
     {.name = "empty name", .args = {"g.ebnf"}, .grammar = "<> ::= <> \"x\" | \"y\" ;\n",
      .err = "g.ebnf: 1:2: Warning: invalid identifier syntax `<SOME ID>' -- please use `SOME_ID' instead\n"
             "g.ebnf: 1:6: Warning: invalid `::=' symbol -- please use `=' instead\n",
