@@ -408,18 +408,22 @@ void print_as_html(Array<Decl> list) {
   }
 }
 
-String rule_text(Decl d) {
-  std::string text;
+void append_rule_text(Decl d, std::string& out) {
   bool index = opt_print_index;
   opt_print_index = false;
-  capture = &text;
+  capture = &out;
   String_object name;
   const std::uint8_t* body = read_rule(d, &name);
-  text.append(String(&name).view());
-  text.append(" = ");
+  out.append(String(&name).view());
+  out.append(" = ");
   print_code<false>(body);
-  text.append(" ;");
+  out.append(" ;");
   capture = nullptr;
   opt_print_index = index;
+}
+
+String rule_text(Decl d) {
+  std::string text;
+  append_rule_text(d, text);
   return make_string(text.data(), static_cast<std::int32_t>(text.size()));
 }

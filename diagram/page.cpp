@@ -124,6 +124,8 @@ void write_index(Output_file& out, const References& refs) {
   put(out, "</nav>\n");
 }
 
+std::string rule_text_buffer;  // one rule's text at a time, in storage kept from rule to rule
+
 void write_rule(Output_file& out, Decl d, std::int32_t position, const References& refs, Diagram_layout& layout) {
   put(out, "<section class=\"rule\">\n<h2 id=\"");
   append_escaped(out.text, rule_anchor(d->id->name));
@@ -133,7 +135,9 @@ void write_rule(Output_file& out, Decl d, std::int32_t position, const Reference
   layout.measure(d->expr);
   write_svg(out, d, layout, Links::in_page, false);
   put(out, "</div>\n<pre>");
-  write_text(out, rule_text(d).view());
+  rule_text_buffer.clear();
+  append_rule_text(d, rule_text_buffer);
+  write_text(out, rule_text_buffer);
   put(out, "</pre>\n<p class=\"used\">");
   std::span<const std::int32_t> users = refs.users(d->id);
   if (!users.empty()) {

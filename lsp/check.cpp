@@ -355,7 +355,7 @@ void finish_and_send() {
     u.id = it != by_name.end() ? it->second : -1;
     u.end_line = d.terminator.line;
     u.end = d.terminator_end;
-    if (child_options.details) u.text.assign(rule_text(decls->storage[i]).view());
+    if (child_options.details) append_rule_text(decls->storage[i], u.text);
     r.rules.push_back(std::move(u));
   }
   // The check's part goes first: should the analyses overrun the time, the check's own
