@@ -3,9 +3,9 @@
 // ignore case; the core rules (ALPHA, DIGIT, CRLF, ...) are added when used and not defined.
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "import/lexing.h"
+#include "import/name_index.h"
 #include "import/readers.h"
 
 namespace {
@@ -31,10 +31,11 @@ constexpr std::string_view core_rules =
     "VCHAR = %x21-7E\n"
     "WSP = SP / HTAB\n";
 
-std::string lower(std::string s) {
-  for (char& c : s)
+std::string lower(std::string_view s) {
+  std::string t(s);
+  for (char& c : t)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return s;
+  return t;
 }
 
 class Abnf_reader : Token_parser {
@@ -280,10 +281,12 @@ void read_abnf(const Source& src, Diagnostics& diag, Grammar& g) {
   std::unordered_map<std::string, const Rule*> core_of;
   for (const Rule& r : c.rules) core_of.emplace(lower(r.name), &r);
 
-  std::unordered_set<std::string> exact;
-  std::unordered_map<std::string, std::string> spelling;  // folded -> the first definition's
+  Name_index exact;
+  Name_index folded, spelling;  // in step: a folded name, and how its first definition spells it
   for (Rule& r : g.rules) {
-    r.name = spelling.emplace(lower(r.name), r.name).first->second;
+    auto [id, fresh] = folded.insert(lower(r.name));
+    if (fresh) spelling.insert(r.name);
+    else r.name = spelling.name(id);
     exact.insert(r.name);
   }
   std::vector<Node*> work;
@@ -293,15 +296,15 @@ void read_abnf(const Source& src, Diagnostics& diag, Grammar& g) {
     Node* n = work.back();
     work.pop_back();
     for (Node* i : n->items) work.push_back(i);
-    if (n->kind != Kind::ref || exact.count(n->text)) continue;
-    std::string folded = lower(n->text);
-    auto known = spelling.find(folded);
-    if (known != spelling.end()) {
-      n->text = known->second;
+    if (n->kind != Kind::ref || exact.contains(n->text)) continue;
+    std::string name = lower(n->text);
+    auto [id, fresh] = folded.insert(name);
+    if (!fresh) {
+      n->text = spelling.name(id);
       continue;
     }
-    spelling.emplace(folded, n->text);
-    auto core_rule = core_of.find(folded);
+    spelling.insert(n->text);
+    auto core_rule = core_of.find(name);
     if (core_rule == core_of.end()) continue;  // undefined: the writer adds a placeholder
     Rule r = *core_rule->second;
     r.name = n->text;

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <unordered_map>
-#include <unordered_set>
+
+#include "import/name_index.h"
 
 namespace {
 
@@ -69,34 +69,35 @@ class Writer {
   Diagnostics& diag_;
   std::uint64_t budget_;  // nodes that expansions may still add: output stays linear in the input
   struct Name {
-    std::string native, source;
+    std::string native;
     bool defined = false, used = false;
     std::uint32_t first_use = 0;
   };
-  std::vector<Name> table_;                         // a ref node's min, once lowered, indexes it
-  std::unordered_map<std::string, int> index_;      // source spelling -> entry of table_
-  std::unordered_set<std::string> taken_;
+  std::vector<Name> table_;  // a ref node's min, once lowered, indexes it
+  Name_index index_;         // source spelling -> entry of table_, in step with it
+  Name_index taken_;         // the native names given
   std::vector<int> use_order_, rule_ids_;
   std::size_t next_comment_ = 0;
 };
 
 void Writer::merge_rules() {
-  std::unordered_map<std::string, std::size_t> first;
+  Name_index first;  // in step with kept
   std::vector<Rule> kept;
+  kept.reserve(g_.rules.size());
   std::vector<Node*> joined;  // per kept rule: the choice its definitions are gathered in
   for (Rule& r : g_.rules) {
-    auto [it, fresh] = first.emplace(r.name, kept.size());
+    auto [id, fresh] = first.insert(r.name);
     if (fresh) {
-      kept.push_back(r);
+      kept.push_back(std::move(r));
       joined.push_back(nullptr);
       continue;
     }
-    Rule& f = kept[it->second];
+    Rule& f = kept[id];
     if (!r.incremental)
       diag_.warning(r.pos, "rule `" + r.name + "' defined again (first in line " +
                                std::to_string(src_.line_of(f.pos)) + "); its alternatives are joined to the first");
     // one flat choice, however many definitions: no nesting to recurse through later
-    Node*& c = joined[it->second];
+    Node*& c = joined[id];
     if (!c) {
       c = g_.make(Kind::choice, f.pos);
       c->items.push_back(f.body);
@@ -109,18 +110,18 @@ void Writer::merge_rules() {
 
 std::string Writer::fresh(const std::string& base) {
   std::string n = base;
-  for (int k = 2; taken_.count(n); ++k) n = base + "_" + std::to_string(k);
+  for (int k = 2; taken_.contains(n); ++k) n = base + "_" + std::to_string(k);
   taken_.insert(n);
   return n;
 }
 
 int Writer::native(const std::string& source_name, std::uint32_t pos) {
-  auto [it, fresh_name] = index_.try_emplace(source_name, static_cast<int>(table_.size()));
-  if (!fresh_name) return it->second;
+  auto [id, fresh_name] = index_.insert(source_name);
+  if (!fresh_name) return static_cast<int>(id);
   std::string base = valid_name(source_name), n = fresh(base);
   if (n != base) diag_.warning(pos, "name `" + source_name + "' would clash with `" + base + "'; written `" + n + "'");
-  table_.push_back({n, source_name});
-  return it->second;
+  table_.push_back({n});
+  return static_cast<int>(id);
 }
 
 void Writer::map_names() {
@@ -393,8 +394,9 @@ std::string Writer::run(const std::string& header) {
   for (int id : use_order_) {
     const Name& n = table_[static_cast<std::size_t>(id)];
     if (n.defined) continue;
-    std::string lit = quote("? " + leaf_text(n.source) + " ?");
-    diag_.warning(n.first_use, "`" + n.source + "' is used but not defined; added the placeholder rule " + n.native + " = " + lit + " ;");
+    std::string source(index_.name(static_cast<std::uint32_t>(id)));
+    std::string lit = quote("? " + leaf_text(source) + " ?");
+    diag_.warning(n.first_use, "`" + source + "' is used but not defined; added the placeholder rule " + n.native + " = " + lit + " ;");
     tail += "\n# placeholder: used but not defined\n" + n.native + " = " + lit + " ;\n";
   }
 
@@ -456,5 +458,6 @@ std::string quote(const std::string& s) {
 }
 
 std::string write_native(Grammar& g, const Source& src, Diagnostics& diag, const std::string& header) {
-  return Writer(g, src, diag).run(header);
+  // never freed, as the tree is not: its tables hold an entry for every name
+  return (new Writer(g, src, diag))->run(header);
 }
