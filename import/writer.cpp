@@ -60,7 +60,7 @@ class Writer {
   Node* node(Kind kind, std::uint32_t pos, std::vector<Node*> items);
   Node* settle(Node* n);
   void print(const Node* n, bool in_sequence, std::string& out);
-  std::string rule_text(const std::string& name, const Node* body);
+  void append_rule(const std::string& name, const Node* body, std::string& out);
   void emit_comments(std::uint32_t before, std::string& out);
   Node* empty_body(const Rule& r);
 
@@ -78,6 +78,8 @@ class Writer {
   Name_index taken_;         // the native names given
   std::vector<int> use_order_, rule_ids_;
   std::size_t next_comment_ = 0;
+  std::string alts_;  // append_rule's buffer
+  std::vector<std::size_t> alt_ends_;
 };
 
 void Writer::merge_rules() {
@@ -316,20 +318,31 @@ void Writer::print(const Node* n, bool in_sequence, std::string& out) {
   }
 }
 
-// "name = ... ;", the alternatives of a long rule one a line under the "="
-std::string Writer::rule_text(const std::string& name, const Node* body) {
-  std::vector<std::string> alts;
+// "name = ... ;", the alternatives of a long rule one a line under the "=". They are printed
+// one after the other into a buffer that every rule reuses, and laid out once their width is known.
+void Writer::append_rule(const std::string& name, const Node* body, std::string& out) {
+  alts_.clear();
+  alt_ends_.clear();
   if (body->kind == Kind::choice) {
-    for (const Node* a : body->items) print(a, false, alts.emplace_back());
+    for (const Node* a : body->items) {
+      print(a, false, alts_);
+      alt_ends_.push_back(alts_.size());
+    }
   } else {
-    print(body, false, alts.emplace_back());
+    print(body, false, alts_);
+    alt_ends_.push_back(alts_.size());
   }
-  std::size_t width = name.size() + 3;
-  for (const std::string& a : alts) width += a.size() + 3;
-  std::string out = name + " =";
+  std::size_t width = name.size() + 3 + alts_.size() + 3 * alt_ends_.size();
+  out += name;
+  out += " =";
   std::string gap = width > 100 ? "\n" + std::string(name.size() + 1, ' ') + "| " : " | ";
-  for (std::size_t i = 0; i < alts.size(); ++i) out += (i == 0 ? " " : gap) + alts[i];
-  return out + " ;\n";
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < alt_ends_.size(); ++i) {
+    out += i == 0 ? " " : gap;
+    out.append(alts_, from, alt_ends_[i] - from);
+    from = alt_ends_[i];
+  }
+  out += " ;\n";
 }
 
 // A rule with nothing on its right side: a comment there describes it ("newline = /* the
@@ -371,7 +384,9 @@ std::string Writer::run(const std::string& header) {
   std::stable_sort(g_.comments.begin(), g_.comments.end(),
                    [](const Comment& a, const Comment& b) { return a.pos < b.pos; });
   std::string body;
-  std::vector<int> rule_uses;
+  // the output is about as large as the input: reserved, it is never copied to grow (pages
+  // are not touched before they are written)
+  body.reserve(2 * src_.text().size() + 65536);
   for (Rule& r : g_.rules) {
     Node* x = r.body ? lower(r.body) : nullptr;
     if (!x) x = empty_body(r);
@@ -383,7 +398,7 @@ std::string Writer::run(const std::string& header) {
     while (r.end > 0 && next_comment_ < g_.comments.size() &&
            src_.line_of(g_.comments[next_comment_].pos) == src_.line_of(r.end - 1))
       emit_comments(g_.comments[next_comment_].pos + 1, body);
-    body += rule_text(r.name, x);
+    append_rule(r.name, x, body);
   }
   if (next_comment_ < g_.comments.size()) {
     body += "\n";
@@ -418,9 +433,14 @@ std::string Writer::run(const std::string& header) {
       diag_.warning(r.pos, "rule `" + r.name + "' is used by no other rule; it is an alternative of the added start rule `" + start + "'");
       c->items.push_back(ref_to(i));
     }
-    head += "\n# added: the first rule and every rule that no rule uses\n" + rule_text(start, c);
+    head += "\n# added: the first rule and every rule that no rule uses\n";
+    append_rule(start, c, head);
   }
-  return head + body + tail;
+  // in place: the body has room for it, and copying a large output into a fresh block would
+  // cost a page fault every 4 KB
+  body.insert(0, head);
+  body += tail;
+  return body;
 }
 
 }  // namespace
