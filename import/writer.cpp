@@ -19,7 +19,7 @@ constexpr std::size_t max_leaf_text = 60;
 
 bool is_name_char(unsigned char c) { return std::isalnum(c) || c == '_'; }
 
-std::string valid_name(const std::string& s) {
+std::string valid_name(std::string_view s) {
   std::string n;
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
@@ -29,7 +29,7 @@ std::string valid_name(const std::string& s) {
   return n;
 }
 
-std::string leaf_text(const std::string& s) { return excerpt(s, max_leaf_text); }
+std::string leaf_text(std::string_view s) { return excerpt(s, max_leaf_text); }
 
 // one comment line: no control character, no trailing blank
 std::string comment_line(std::string_view s) {
@@ -52,7 +52,7 @@ class Writer {
  private:
   void merge_rules();
   void map_names();
-  int native(const std::string& source_name, std::uint32_t pos);
+  int native(std::string_view source_name, std::uint32_t pos);
   std::string fresh(const std::string& base);
   Node* lower(Node* n);
   Node* lower_repeat(Node* n, Node* x);
@@ -117,11 +117,11 @@ std::string Writer::fresh(const std::string& base) {
   return n;
 }
 
-int Writer::native(const std::string& source_name, std::uint32_t pos) {
+int Writer::native(std::string_view source_name, std::uint32_t pos) {
   auto [id, fresh_name] = index_.insert(source_name);
   if (!fresh_name) return static_cast<int>(id);
   std::string base = valid_name(source_name), n = fresh(base);
-  if (n != base) diag_.warning(pos, "name `" + source_name + "' would clash with `" + base + "'; written `" + n + "'");
+  if (n != base) diag_.warning(pos, "name `" + std::string(source_name) + "' would clash with `" + base + "'; written `" + n + "'");
   table_.push_back({n});
   return static_cast<int>(id);
 }
@@ -137,7 +137,7 @@ void Writer::map_names() {
 
 Node* Writer::node(Kind kind, std::uint32_t pos, std::vector<Node*> items) {
   Node* n = g_.make(kind, pos);
-  n->items = std::move(items);
+  n->items = items;
   return settle(n);
 }
 
@@ -164,7 +164,7 @@ Node* Writer::lower_literal(Node* n) {
   n->nocase = false;
   if (letters.empty()) return n;
   if (letters.size() > max_case_letters) {
-    diag_.warning(n->pos, "case-insensitive string " + quote(n->text) + " written as one literal; its other case forms are not kept");
+    diag_.warning(n->pos, "case-insensitive string " + quote(n->text.str()) + " written as one literal; its other case forms are not kept");
     return n;
   }
   std::vector<Node*> forms;
@@ -247,7 +247,7 @@ Node* Writer::lower(Node* n) {
       }
     if (kept == 0) return nullptr;
     if (flat) {  // the common case: the node itself, without its empty items
-      std::erase(n->items, nullptr);
+      n->items.drop_nulls();
       return n->items.size() == 1 ? n->items[0] : settle(n);
     }
     std::vector<Node*> items;
