@@ -5,9 +5,17 @@
 #include <cstring>
 #include <functional>
 
-namespace {
-std::uint32_t hash_of(std::string_view s) { return static_cast<std::uint32_t>(std::hash<std::string_view>{}(s)); }
-}  // namespace
+std::uint32_t Name_index::hash(std::string_view s) { return static_cast<std::uint32_t>(std::hash<std::string_view>{}(s)); }
+
+void Name_index::prefetch_slot(std::uint32_t hash) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+}
+
+void Name_index::prefetch_name(std::uint32_t hash) const {
+  if (slots_.empty()) return;
+  const Slot& s = slots_[hash & (slots_.size() - 1)];
+  if (s.id != none) __builtin_prefetch(bytes_.data() + s.offset);
+}
 
 std::string_view Name_index::at(std::uint64_t offset) const {
   std::uint32_t length;
@@ -23,14 +31,13 @@ std::size_t Name_index::probe(std::string_view name, std::uint32_t hash) const {
   }
 }
 
-std::uint32_t Name_index::find(std::string_view name) const {
+std::uint32_t Name_index::find(std::string_view name, std::uint32_t hash) const {
   if (slots_.empty()) return none;
-  return slots_[probe(name, hash_of(name))].id;
+  return slots_[probe(name, hash)].id;
 }
 
-std::pair<std::uint32_t, bool> Name_index::insert(std::string_view name) {
+std::pair<std::uint32_t, bool> Name_index::insert(std::string_view name, std::uint32_t hash) {
   if (2 * (offsets_.size() + 1) > slots_.size()) grow();
-  std::uint32_t hash = hash_of(name);
   Slot& s = slots_[probe(name, hash)];
   if (s.id != none) return {s.id, false};
   auto length = static_cast<std::uint32_t>(name.size());

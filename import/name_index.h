@@ -13,10 +13,18 @@
 class Name_index {
  public:
   static constexpr std::uint32_t none = UINT32_MAX;
+  static std::uint32_t hash(std::string_view name);
   // the number of name, or none
-  std::uint32_t find(std::string_view name) const;
+  std::uint32_t find(std::string_view name) const { return find(name, hash(name)); }
+  std::uint32_t find(std::string_view name, std::uint32_t hash) const;
   // the number of name, and whether it is new (then it is size() - 1)
-  std::pair<std::uint32_t, bool> insert(std::string_view name);
+  std::pair<std::uint32_t, bool> insert(std::string_view name) { return insert(name, hash(name)); }
+  std::pair<std::uint32_t, bool> insert(std::string_view name, std::uint32_t hash);
+  // The two steps of a lookup asked of the memory ahead, for a caller with many names at
+  // hand (a large grammar's table is far beyond the caches): the slot where the search for
+  // a name of this hash begins, then, once that has come, the name that the slot holds.
+  void prefetch_slot(std::uint32_t hash) const;
+  void prefetch_name(std::uint32_t hash) const;
   bool contains(std::string_view name) const { return find(name) != none; }
   std::string_view name(std::uint32_t id) const { return at(offsets_[id]); }
   std::uint32_t size() const { return static_cast<std::uint32_t>(offsets_.size()); }

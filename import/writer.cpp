@@ -52,7 +52,10 @@ class Writer {
  private:
   void merge_rules();
   void map_names();
-  int native(std::string_view source_name, std::uint32_t pos);
+  int native(std::string_view source_name, std::uint32_t pos) { return native(source_name, pos, Name_index::hash(source_name)); }
+  int native(std::string_view source_name, std::uint32_t pos, std::uint32_t hash);
+  void collect_refs(Node* n);
+  void resolve_refs(Node* body);
   std::string fresh(const std::string& base);
   Node* lower(Node* n);
   Node* lower_repeat(Node* n, Node* x);
@@ -78,6 +81,8 @@ class Writer {
   Name_index taken_;         // the native names given
   std::vector<int> use_order_, rule_ids_;
   std::size_t next_comment_ = 0;
+  std::vector<Node*> refs_;  // resolve_refs' list
+  std::vector<std::uint32_t> hashes_;
   std::string alts_;  // append_rule's buffer
   std::vector<std::size_t> alt_ends_;
 };
@@ -117,8 +122,8 @@ std::string Writer::fresh(const std::string& base) {
   return n;
 }
 
-int Writer::native(std::string_view source_name, std::uint32_t pos) {
-  auto [id, fresh_name] = index_.insert(source_name);
+int Writer::native(std::string_view source_name, std::uint32_t pos, std::uint32_t hash) {
+  auto [id, fresh_name] = index_.insert(source_name, hash);
   if (!fresh_name) return static_cast<int>(id);
   std::string base = valid_name(source_name), n = fresh(base);
   if (n != base) diag_.warning(pos, "name `" + std::string(source_name) + "' would clash with `" + base + "'; written `" + n + "'");
@@ -211,12 +216,39 @@ Node* Writer::lower_repeat(Node* n, Node* x) {
   return items.size() == 1 ? items[0] : node(Kind::sequence, n->pos, std::move(items));
 }
 
+// the references under n, in the order lower meets them
+void Writer::collect_refs(Node* n) {
+  if (n->kind == Kind::ref) refs_.push_back(n);
+  for (Node* i : n->items) collect_refs(i);
+}
+
+// Every reference of a rule's tree to its entry of the names, in the order lower would meet
+// them (so that new names are numbered as they come), with the memory asked for each a few
+// references ahead: a large grammar's table is far beyond the caches.
+void Writer::resolve_refs(Node* body) {
+  refs_.clear();
+  collect_refs(body);
+  constexpr std::size_t ahead = 8;  // slots asked for this far ahead, their names half as far
+  std::size_t n = refs_.size();
+  hashes_.resize(n);
+  for (std::size_t i = 0; i < n + ahead; ++i) {
+    if (i < n) {
+      hashes_[i] = Name_index::hash(refs_[i]->text);
+      index_.prefetch_slot(hashes_[i]);
+    }
+    if (i >= ahead / 2 && i - ahead / 2 < n) index_.prefetch_name(hashes_[i - ahead / 2]);
+    if (i >= ahead) {
+      Node* r = refs_[i - ahead];
+      r->min = native(r->text, r->pos, hashes_[i - ahead]);
+    }
+  }
+}
+
 // the native tree for n, or nullptr for the empty sequence
 Node* Writer::lower(Node* n) {
   switch (n->kind) {
-  case Kind::ref:
-    n->min = native(n->text, n->pos);  // each node is lowered once: in place
-    return n;
+  case Kind::ref: return n;  // its entry set by resolve_refs
+
   case Kind::literal: return lower_literal(n);
   case Kind::range:
     if (range_lo(n) == range_hi(n)) return g_.make(Kind::literal, n->pos, std::string(range_lo(n)));
@@ -388,7 +420,11 @@ std::string Writer::run(const std::string& header) {
   // are not touched before they are written)
   body.reserve(2 * src_.text().size() + 65536);
   for (Rule& r : g_.rules) {
-    Node* x = r.body ? lower(r.body) : nullptr;
+    Node* x = nullptr;
+    if (r.body) {
+      resolve_refs(r.body);
+      x = lower(r.body);
+    }
     if (!x) x = empty_body(r);
     body += "\n";
     emit_comments(r.start, body);
