@@ -26,6 +26,7 @@ class Name_index {
   void prefetch_slot(std::uint32_t hash) const;
   void prefetch_name(std::uint32_t hash) const;
   bool contains(std::string_view name) const { return find(name) != none; }
+  bool contains(std::string_view name, std::uint32_t hash) const { return find(name, hash) != none; }
   std::string_view name(std::uint32_t id) const { return at(offsets_[id]); }
   std::uint32_t size() const { return static_cast<std::uint32_t>(offsets_.size()); }
 
