@@ -1,5 +1,6 @@
 // A bump allocator over blocks of 1 MB; a request larger than a quarter block gets a block
-// of its own, so that little is left unused at the end of each.
+// of its own, so that little is left unused at the end of each. Sanitizer builds give every
+// request an exact heap block, so that AddressSanitizer sees an overrun into the next one.
 #include "import/tree_store.h"
 
 #include <cstdlib>
@@ -7,18 +8,30 @@
 #include <new>
 
 namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool packed = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool packed = false;
+#else
+constexpr bool packed = true;
+#endif
+#else
+constexpr bool packed = true;
+#endif
+
 constexpr std::size_t block_size = std::size_t{1} << 20;
 char* next_free = nullptr;
 std::size_t left = 0;
 }  // namespace
 
 void* tree_memory(std::size_t n) {
-  n = (n + 7) & ~std::size_t{7};
-  if (n > block_size / 4) {
-    void* p = std::malloc(n);
+  if (!packed || n > block_size / 4) {
+    void* p = std::malloc(n == 0 ? 1 : n);
     if (!p) throw std::bad_alloc();
     return p;
   }
+  n = (n + 7) & ~std::size_t{7};
   if (n > left) {
     next_free = static_cast<char*>(std::malloc(block_size));
     if (!next_free) throw std::bad_alloc();
@@ -31,8 +44,7 @@ void* tree_memory(std::size_t n) {
 }
 
 void Text::assign(std::string_view s) {
-  // a new block even for an assignment: the old bytes may be another text's too (never, by
-  // the copy rule, but a view into them may be what is assigned)
+  // always new bytes: s may be a view of this very text
   char* d = s.empty() ? nullptr : static_cast<char*>(tree_memory(s.size()));
   if (!s.empty()) std::memcpy(d, s.data(), s.size());
   data_ = d;
