@@ -191,7 +191,12 @@ Node* Writer::lower_literal(Node* n) {
 Node* Writer::lower_repeat(Node* n, Node* x) {
   int lo = std::max(n->min, 0), hi = n->max;
   if (hi == 0) return nullptr;
-  if ((lo == 0 && hi < 0) || (lo == 1 && hi == 1)) return lo == 1 ? x : node(Kind::repeat, n->pos, {x});
+  if (lo == 1 && hi == 1) return x;
+  if (lo == 0 && hi < 0) {  // "{ x }", the common case: the node itself
+    n->items[0] = x;
+    n->min = 0;
+    return settle(n);
+  }
   int copies = hi < 0 ? lo : hi;
   if (copies > max_copies || std::uint64_t{x->size} * static_cast<std::uint64_t>(copies) > budget_) {
     diag_.warning(n->pos, "repetition of " + std::to_string(lo) + (hi < 0 ? " or more" : hi == lo ? "" : " to " + std::to_string(hi)) +
@@ -258,7 +263,8 @@ Node* Writer::lower(Node* n) {
   case Kind::option: {
     Node* x = lower(n->items[0]);
     if (!x || x->kind == Kind::option || x->kind == Kind::repeat) return x;  // already optional
-    return node(Kind::option, n->pos, {x});
+    n->items[0] = x;  // the node itself: one node the less for every option
+    return settle(n);
   }
   case Kind::repeat: {
     Node* x = lower(n->items[0]);
@@ -292,16 +298,26 @@ Node* Writer::lower(Node* n) {
     return node(Kind::sequence, n->pos, std::move(items));
   }
   case Kind::choice: {
-    std::vector<Node*> items;
-    bool empty = false;
-    for (Node* i : n->items) {
-      Node* x = lower(i);
-      if (!x) empty = true;
-      else if (x->kind == Kind::choice) items.insert(items.end(), x->items.begin(), x->items.end());
-      else items.push_back(x);
+    bool empty = false, flat = true;
+    for (Node*& i : n->items) {
+      i = lower(i);
+      if (!i) empty = true;
+      else flat &= i->kind != Kind::choice;
     }
-    if (items.empty()) return nullptr;
-    Node* c = items.size() == 1 ? items[0] : node(Kind::choice, n->pos, std::move(items));
+    Node* c;
+    if (flat) {  // the common case: the node itself, without its empty alternatives
+      n->items.drop_nulls();
+      if (n->items.empty()) return nullptr;
+      c = n->items.size() == 1 ? n->items[0] : settle(n);
+    } else {
+      std::vector<Node*> items;
+      for (Node* x : n->items) {
+        if (!x) continue;
+        if (x->kind == Kind::choice) items.insert(items.end(), x->items.begin(), x->items.end());
+        else items.push_back(x);
+      }
+      c = items.size() == 1 ? items[0] : node(Kind::choice, n->pos, std::move(items));
+    }
     if (c->kind == Kind::choice) ++c->depth;  // parentheses, where it stands in a sequence
     // an empty alternative makes the rest optional: "a | ε" is "[ a ]"
     if (empty && c->kind != Kind::option && c->kind != Kind::repeat) c = node(Kind::option, n->pos, {c});
