@@ -22,17 +22,19 @@ enum class Kind : std::uint8_t {
   unsupported,  // text: what the source wrote, for a construct the native notation lacks
 };
 
+// kept small (56 bytes): a large grammar has millions of nodes
 struct Node {
   Kind kind;
   bool nocase = false;
-  std::uint32_t pos = 0;  // byte offset of the construct in the source
+  std::int16_t depth = 0;  // levels of "(", "[" and "{" printed, at most max_node_depth; set by the rewrite
+  std::uint32_t pos = 0;   // byte offset of the construct in the source
   int min = 0, max = -1;
   std::uint32_t split = 0;  // range: the length of the lower bound in text
   std::uint32_t size = 1;   // nodes printed, shared copies counted; set by the rewrite
-  int depth = 0;            // levels of "(", "[" and "{" printed; set by the rewrite
   Text text;
   Items items;
 };
+inline constexpr int max_node_depth = INT16_MAX;  // deeper counts as this deep
 
 // A range keeps both bounds in one string: a node the less to pay for at every literal.
 inline void make_range(Node* n, std::string_view lo, std::string_view hi) {

@@ -150,13 +150,14 @@ Node* Writer::node(Kind kind, std::uint32_t pos, std::vector<Node*> items) {
 Node* Writer::settle(Node* n) {
   Kind kind = n->kind;
   std::uint64_t size = 1;
-  n->depth = 0;
+  int depth = 0;
   for (Node* i : n->items) {
     size += i->size;
-    n->depth = std::max(n->depth, i->depth);
+    depth = std::max<int>(depth, i->depth);
   }
   n->size = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX));  // the budget stops far below
-  if (kind == Kind::option || kind == Kind::repeat) ++n->depth;
+  if (kind == Kind::option || kind == Kind::repeat) ++depth;
+  n->depth = static_cast<std::int16_t>(std::min(depth, max_node_depth));
   return n;
 }
 
@@ -318,7 +319,7 @@ Node* Writer::lower(Node* n) {
       }
       c = items.size() == 1 ? items[0] : node(Kind::choice, n->pos, std::move(items));
     }
-    if (c->kind == Kind::choice) ++c->depth;  // parentheses, where it stands in a sequence
+    if (c->kind == Kind::choice && c->depth < max_node_depth) ++c->depth;  // parentheses, where it stands in a sequence
     // an empty alternative makes the rest optional: "a | ε" is "[ a ]"
     if (empty && c->kind != Kind::option && c->kind != Kind::repeat) c = node(Kind::option, n->pos, {c});
     return c;
