@@ -433,9 +433,9 @@ std::string Writer::run(const std::string& header) {
   std::stable_sort(g_.comments.begin(), g_.comments.end(),
                    [](const Comment& a, const Comment& b) { return a.pos < b.pos; });
   std::string body;
-  // the output is about as large as the input: reserved, it is never copied to grow (pages
-  // are not touched before they are written)
-  body.reserve(2 * src_.text().size() + 65536);
+  // the output is about as large as the input: reserved with some room, it is seldom copied
+  // to grow (pages are not touched before they are written)
+  body.reserve(src_.text().size() + src_.text().size() / 4 + 65536);
   for (Rule& r : g_.rules) {
     Node* x = nullptr;
     if (r.body) {
