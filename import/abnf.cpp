@@ -3,9 +3,9 @@
 // ignore case; the core rules (ALPHA, DIGIT, CRLF, ...) are added when used and not defined.
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "import/lexing.h"
+#include "import/name_index.h"
 #include "import/readers.h"
 
 namespace {
@@ -31,16 +31,19 @@ constexpr std::string_view core_rules =
     "VCHAR = %x21-7E\n"
     "WSP = SP / HTAB\n";
 
-std::string lower(std::string s) {
-  for (char& c : s)
+std::string lower(std::string_view s) {
+  std::string t(s);
+  for (char& c : t)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return s;
+  return t;
 }
 
 class Abnf_reader : Token_parser {
  public:
   Abnf_reader(const Source& src, Diagnostics& diag, Grammar& g) : Token_parser(src, diag, g) {}
   void run();
+  // the references of the rules read, in the order of the source
+  const std::vector<Node*>& refs() const { return refs_; }
 
  private:
   void lex_one();
@@ -56,6 +59,8 @@ class Abnf_reader : Token_parser {
   Node* element();
 
   bool new_line_ = true;
+  std::vector<Node*> refs_;
+  std::size_t kept_refs_ = 0;  // those of the rules read whole; the rest go with a syntax error
 };
 
 // "%x41", "%x41-5A", "%x41.42.43", "%d65", "%b1000001"
@@ -190,6 +195,7 @@ Node* Abnf_reader::element() {
   case s_name:
     if (rule_starts()) fail("expected an element, found the next rule");
     n = g_.make(Kind::ref, t.pos, take_text());
+    refs_.push_back(n);
     break;
   case s_string: n = t.node; break;
   case s_value: n = t.node ? t.node : g_.make(Kind::literal, t.pos, take_text()); break;
@@ -254,11 +260,13 @@ void Abnf_reader::rule() {
   r.body = alternation();
   r.end = last_end_;
   g_.rules.push_back(r);
+  kept_refs_ = refs_.size();
   if (tok().kind != s_eof && !rule_starts()) fail("expected `/' or the next rule" + found());
 }
 
 void Abnf_reader::run() {
   read_all([this] { lex_one(); }, [this] { rule(); }, [this] {
+    refs_.resize(kept_refs_);
     next();
     while (tok().kind != s_eof && !rule_starts()) next();
   });
@@ -268,10 +276,11 @@ void Abnf_reader::run() {
 }  // namespace
 
 // Every reference spelled as its rule's first definition (ABNF names ignore case), and the
-// core rules added where used and not defined; one walk, which looks at the case of a name
-// only when its exact spelling defines nothing.
+// core rules added where used and not defined. The case of a name is looked at only when its
+// exact spelling defines nothing, which a first pass over the list of references tells.
 void read_abnf(const Source& src, Diagnostics& diag, Grammar& g) {
-  (new Abnf_reader(src, diag, g))->run();  // kept to the end of the run, as the nodes are
+  auto& reader = *new Abnf_reader(src, diag, g);  // kept to the end of the run, as the nodes are
+  reader.run();
   Source& core = *new Source("core rules", std::string(core_rules));
   Diagnostics quiet(core);
   quiet.quiet = true;
@@ -280,29 +289,48 @@ void read_abnf(const Source& src, Diagnostics& diag, Grammar& g) {
   std::unordered_map<std::string, const Rule*> core_of;
   for (const Rule& r : c.rules) core_of.emplace(lower(r.name), &r);
 
-  std::unordered_set<std::string> exact;
-  std::unordered_map<std::string, std::string> spelling;  // folded -> the first definition's
+  Name_index exact;
+  Name_index folded, spelling;  // in step: a folded name, and how its first definition spells it
   for (Rule& r : g.rules) {
-    r.name = spelling.emplace(lower(r.name), r.name).first->second;
+    auto [id, fresh] = folded.insert(lower(r.name));
+    if (fresh) spelling.insert(r.name);
+    else r.name = spelling.name(id);
     exact.insert(r.name);
   }
-  std::vector<Node*> work;
-  for (const Rule& r : g.rules) work.push_back(r.body);
-  std::vector<Rule> added;
-  while (!work.empty()) {
-    Node* n = work.back();
-    work.pop_back();
-    for (Node* i : n->items) work.push_back(i);
-    if (n->kind != Kind::ref || exact.count(n->text)) continue;
-    std::string folded = lower(n->text);
-    auto known = spelling.find(folded);
-    if (known != spelling.end()) {
-      n->text = known->second;
-      continue;
+
+  // the references that no rule spells exactly; a lookup's memory asked for a few ahead, as
+  // a large grammar's table is far beyond the caches
+  const std::vector<Node*>& refs = reader.refs();
+  std::vector<Node*> inexact;
+  constexpr std::size_t ahead = 8;
+  std::uint32_t hashes[ahead];
+  for (std::size_t i = 0; i < refs.size() + ahead; ++i) {
+    if (i >= ahead) {
+      Node* n = refs[i - ahead];
+      if (!exact.contains(n->text, hashes[i % ahead])) inexact.push_back(n);
     }
-    spelling.emplace(folded, n->text);
-    auto core_rule = core_of.find(folded);
-    if (core_rule == core_of.end()) continue;  // undefined: the writer adds a placeholder
+    if (i < refs.size()) {
+      hashes[i % ahead] = Name_index::hash(refs[i]->text);
+      exact.prefetch_slot(hashes[i % ahead]);
+    }
+    if (i >= ahead / 2 && i - ahead / 2 < refs.size()) exact.prefetch_name(hashes[(i - ahead / 2) % ahead]);
+  }
+
+  // Which spelling of a name is met first decides how it is written, so these go in the
+  // order of a walk by a stack: the last rule first, the last item of a node first (the
+  // reverse of the source), and a core rule's body as soon as the rule is added.
+  std::vector<Rule> added;
+  std::vector<Node*> work;
+  auto respell = [&](Node* n) {
+    std::string name = lower(n->text);
+    auto [id, fresh] = folded.insert(name);
+    if (!fresh) {
+      n->text = spelling.name(id);
+      return;
+    }
+    spelling.insert(n->text);
+    auto core_rule = core_of.find(name);
+    if (core_rule == core_of.end()) return;  // undefined: the writer adds a placeholder
     Rule r = *core_rule->second;
     r.name = n->text;
     r.pos = r.start = r.end = n->pos;
@@ -310,6 +338,16 @@ void read_abnf(const Source& src, Diagnostics& diag, Grammar& g) {
     exact.insert(r.name);
     added.push_back(r);
     work.push_back(r.body);
+  };
+  for (std::size_t i = inexact.size(); i-- > 0;) {
+    // an earlier one may have added its core rule under this very spelling
+    if (!exact.contains(inexact[i]->text)) respell(inexact[i]);
+    while (!work.empty()) {  // the core rules' bodies, few and small
+      Node* n = work.back();
+      work.pop_back();
+      for (Node* item : n->items) work.push_back(item);
+      if (n->kind == Kind::ref && !exact.contains(n->text)) respell(n);
+    }
   }
   std::sort(added.begin(), added.end(), [](const Rule& a, const Rule& b) { return a.name < b.name; });
   for (Rule& r : added) g.rules.push_back(r);

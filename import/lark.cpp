@@ -217,7 +217,7 @@ Node* Lark_reader::atom() {
     Node* n = g_.make(Kind::ref, pos, t.text);
     next();
     if (tok().kind == s_lbrace) {
-      std::string text = n->text + skip_braces();
+      std::string text = n->text.str() + skip_braces();
       diag_.warning(pos, "template use `" + excerpt(text) + "' has no native form; written as a literal");
       return g_.make(Kind::unsupported, pos, text);
     }

@@ -65,6 +65,11 @@ bool read_whole(const std::string& path, std::string& text, int& err) {
     err = errno;
     return false;
   }
+  // read straight into a string of the file's size: growing it would copy the whole grammar
+  // a few times over
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    text.reserve(static_cast<std::size_t>(st.st_size) + 1);
   char buf[65536];
   while (true) {
     ssize_t n = ::read(fd, buf, sizeof buf);

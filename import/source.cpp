@@ -34,28 +34,50 @@ Line_col Source::at(std::uint32_t offset) const {
 void Diagnostics::report(std::uint32_t pos, std::string_view kind, std::string_view message) {
   if (quiet) return;
   Line_col lc = src_.at(pos);
-  std::string line = src_.file_name();
-  line += ": " + std::to_string(lc.line) + ":" + std::to_string(lc.col) + ": ";
-  line += kind;
-  line += ": ";
-  line += message;
-  line += '\n';
-  pending_.push_back({pos, std::move(line)});
+  std::size_t from = lines_.size();
+  lines_ += src_.file_name();
+  lines_ += ": ";
+  lines_ += std::to_string(lc.line);
+  lines_ += ':';
+  lines_ += std::to_string(lc.col);
+  lines_ += ": ";
+  lines_ += kind;
+  lines_ += ": ";
+  lines_ += message;
+  lines_ += '\n';
+  pending_.push_back({pos, from, lines_.size() - from});
 }
+
+namespace {
+// false once nothing can be written any more
+bool write_all(std::string_view s) {
+  std::size_t done = 0;
+  while (done < s.size()) {
+    ssize_t n = ::write(2, s.data() + done, s.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // nowhere left to say it
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+}  // namespace
 
 void Diagnostics::flush() {
   // a lexer runs ahead of its parser: sorted, the lines read in the order of the source
   std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) { return a.pos < b.pos; });
+  // written in blocks of some 64 KB, not gathered whole first
   std::string out;
-  for (const Pending& p : pending_) out += p.line;
-  pending_.clear();
-  std::size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n = ::write(2, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // nowhere left to say it
-    done += static_cast<std::size_t>(n);
+  bool writing = true;
+  for (const Pending& p : pending_) {
+    out.append(lines_, p.from, p.size);
+    if (out.size() >= 65536) {
+      writing = writing && write_all(out);
+      out.clear();
+    }
   }
+  if (writing) write_all(out);
+  pending_.clear();
+  lines_.clear();
 }
 
 std::string utf8(std::uint32_t c) {

@@ -44,12 +44,15 @@ class Diagnostics {
 
  private:
   void report(std::uint32_t pos, std::string_view kind, std::string_view message);
+  // the lines are kept one after the other in one buffer: a large grammar may give hundreds of
+  // thousands of warnings
   struct Pending {
     std::uint32_t pos;
-    std::string line;
+    std::size_t from, size;  // in lines_
   };
   const Source& src_;
   std::vector<Pending> pending_;
+  std::string lines_;
 };
 
 // A syntax error already reported: the reader's rule loop catches it and recovers.

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "import/tree_store.h"
 
 enum class Kind : std::uint8_t {
   sequence,     // items in a row; no items is the empty sequence
@@ -19,23 +22,28 @@ enum class Kind : std::uint8_t {
   unsupported,  // text: what the source wrote, for a construct the native notation lacks
 };
 
+// kept small (56 bytes): a large grammar has millions of nodes
 struct Node {
   Kind kind;
   bool nocase = false;
-  std::uint32_t pos = 0;  // byte offset of the construct in the source
+  std::int16_t depth = 0;  // levels of "(", "[" and "{" printed, at most max_node_depth; set by the rewrite
+  std::uint32_t pos = 0;   // byte offset of the construct in the source
   int min = 0, max = -1;
   std::uint32_t split = 0;  // range: the length of the lower bound in text
   std::uint32_t size = 1;   // nodes printed, shared copies counted; set by the rewrite
-  int depth = 0;            // levels of "(", "[" and "{" printed; set by the rewrite
-  std::string text;
-  std::vector<Node*> items;
+  Text text;
+  Items items;
 };
+inline constexpr int max_node_depth = INT16_MAX;  // deeper counts as this deep
 
 // A range keeps both bounds in one string: a node the less to pay for at every literal.
-inline void make_range(Node* n, const std::string& lo, const std::string& hi) {
+inline void make_range(Node* n, std::string_view lo, std::string_view hi) {
+  std::string both;  // first: lo may be n's own text
+  both.reserve(lo.size() + hi.size());
+  both.append(lo).append(hi);
   n->kind = Kind::range;
   n->split = static_cast<std::uint32_t>(lo.size());
-  n->text = lo + hi;
+  n->text = both;
 }
 inline std::string_view range_lo(const Node* n) { return std::string_view(n->text).substr(0, n->split); }
 inline std::string_view range_hi(const Node* n) { return std::string_view(n->text).substr(n->split); }
@@ -60,22 +68,21 @@ struct Grammar {
   std::vector<Comment> comments;
 
   Node* make(Kind kind, std::uint32_t pos) {
-    nodes.push_back(Node{});
-    Node* n = &nodes.back();
+    Node* n = &nodes.emplace_back();
     n->kind = kind;
     n->pos = pos;
     return n;
   }
-  Node* make(Kind kind, std::uint32_t pos, std::string text) {
+  Node* make(Kind kind, std::uint32_t pos, std::string_view text) {
     Node* n = make(kind, pos);
-    n->text = std::move(text);
+    n->text = text;
     return n;
   }
   // a sequence or choice of the items, or the single item itself
   Node* join(Kind kind, std::uint32_t pos, std::vector<Node*> items) {
     if (items.size() == 1) return items[0];
     Node* n = make(kind, pos);
-    n->items = std::move(items);
+    n->items = items;
     return n;
   }
   Node* wrap(Kind kind, std::uint32_t pos, Node* sub, int min = 0, int max = -1) {

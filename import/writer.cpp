@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <unordered_map>
-#include <unordered_set>
+
+#include "import/name_index.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr std::size_t max_leaf_text = 60;
 
 bool is_name_char(unsigned char c) { return std::isalnum(c) || c == '_'; }
 
-std::string valid_name(const std::string& s) {
+std::string valid_name(std::string_view s) {
   std::string n;
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
@@ -29,7 +29,7 @@ std::string valid_name(const std::string& s) {
   return n;
 }
 
-std::string leaf_text(const std::string& s) { return excerpt(s, max_leaf_text); }
+std::string leaf_text(std::string_view s) { return excerpt(s, max_leaf_text); }
 
 // one comment line: no control character, no trailing blank
 std::string comment_line(std::string_view s) {
@@ -52,7 +52,10 @@ class Writer {
  private:
   void merge_rules();
   void map_names();
-  int native(const std::string& source_name, std::uint32_t pos);
+  int native(std::string_view source_name, std::uint32_t pos) { return native(source_name, pos, Name_index::hash(source_name)); }
+  int native(std::string_view source_name, std::uint32_t pos, std::uint32_t hash);
+  void collect_refs(Node* n);
+  void resolve_refs(Node* body);
   std::string fresh(const std::string& base);
   Node* lower(Node* n);
   Node* lower_repeat(Node* n, Node* x);
@@ -60,7 +63,7 @@ class Writer {
   Node* node(Kind kind, std::uint32_t pos, std::vector<Node*> items);
   Node* settle(Node* n);
   void print(const Node* n, bool in_sequence, std::string& out);
-  std::string rule_text(const std::string& name, const Node* body);
+  void append_rule(const std::string& name, const Node* body, std::string& out);
   void emit_comments(std::uint32_t before, std::string& out);
   Node* empty_body(const Rule& r);
 
@@ -69,34 +72,39 @@ class Writer {
   Diagnostics& diag_;
   std::uint64_t budget_;  // nodes that expansions may still add: output stays linear in the input
   struct Name {
-    std::string native, source;
+    std::string native;
     bool defined = false, used = false;
     std::uint32_t first_use = 0;
   };
-  std::vector<Name> table_;                         // a ref node's min, once lowered, indexes it
-  std::unordered_map<std::string, int> index_;      // source spelling -> entry of table_
-  std::unordered_set<std::string> taken_;
+  std::vector<Name> table_;  // a ref node's min, once lowered, indexes it
+  Name_index index_;         // source spelling -> entry of table_, in step with it
+  Name_index taken_;         // the native names given
   std::vector<int> use_order_, rule_ids_;
   std::size_t next_comment_ = 0;
+  std::vector<Node*> refs_;  // resolve_refs' list
+  std::vector<std::uint32_t> hashes_;
+  std::string alts_;  // append_rule's buffer
+  std::vector<std::size_t> alt_ends_;
 };
 
 void Writer::merge_rules() {
-  std::unordered_map<std::string, std::size_t> first;
+  Name_index first;  // in step with kept
   std::vector<Rule> kept;
+  kept.reserve(g_.rules.size());
   std::vector<Node*> joined;  // per kept rule: the choice its definitions are gathered in
   for (Rule& r : g_.rules) {
-    auto [it, fresh] = first.emplace(r.name, kept.size());
+    auto [id, fresh] = first.insert(r.name);
     if (fresh) {
-      kept.push_back(r);
+      kept.push_back(std::move(r));
       joined.push_back(nullptr);
       continue;
     }
-    Rule& f = kept[it->second];
+    Rule& f = kept[id];
     if (!r.incremental)
       diag_.warning(r.pos, "rule `" + r.name + "' defined again (first in line " +
                                std::to_string(src_.line_of(f.pos)) + "); its alternatives are joined to the first");
     // one flat choice, however many definitions: no nesting to recurse through later
-    Node*& c = joined[it->second];
+    Node*& c = joined[id];
     if (!c) {
       c = g_.make(Kind::choice, f.pos);
       c->items.push_back(f.body);
@@ -109,18 +117,18 @@ void Writer::merge_rules() {
 
 std::string Writer::fresh(const std::string& base) {
   std::string n = base;
-  for (int k = 2; taken_.count(n); ++k) n = base + "_" + std::to_string(k);
+  for (int k = 2; taken_.contains(n); ++k) n = base + "_" + std::to_string(k);
   taken_.insert(n);
   return n;
 }
 
-int Writer::native(const std::string& source_name, std::uint32_t pos) {
-  auto [it, fresh_name] = index_.try_emplace(source_name, static_cast<int>(table_.size()));
-  if (!fresh_name) return it->second;
+int Writer::native(std::string_view source_name, std::uint32_t pos, std::uint32_t hash) {
+  auto [id, fresh_name] = index_.insert(source_name, hash);
+  if (!fresh_name) return static_cast<int>(id);
   std::string base = valid_name(source_name), n = fresh(base);
-  if (n != base) diag_.warning(pos, "name `" + source_name + "' would clash with `" + base + "'; written `" + n + "'");
-  table_.push_back({n, source_name});
-  return it->second;
+  if (n != base) diag_.warning(pos, "name `" + std::string(source_name) + "' would clash with `" + base + "'; written `" + n + "'");
+  table_.push_back({n});
+  return static_cast<int>(id);
 }
 
 void Writer::map_names() {
@@ -134,7 +142,7 @@ void Writer::map_names() {
 
 Node* Writer::node(Kind kind, std::uint32_t pos, std::vector<Node*> items) {
   Node* n = g_.make(kind, pos);
-  n->items = std::move(items);
+  n->items = items;
   return settle(n);
 }
 
@@ -142,13 +150,14 @@ Node* Writer::node(Kind kind, std::uint32_t pos, std::vector<Node*> items) {
 Node* Writer::settle(Node* n) {
   Kind kind = n->kind;
   std::uint64_t size = 1;
-  n->depth = 0;
+  int depth = 0;
   for (Node* i : n->items) {
     size += i->size;
-    n->depth = std::max(n->depth, i->depth);
+    depth = std::max<int>(depth, i->depth);
   }
   n->size = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX));  // the budget stops far below
-  if (kind == Kind::option || kind == Kind::repeat) ++n->depth;
+  if (kind == Kind::option || kind == Kind::repeat) ++depth;
+  n->depth = static_cast<std::int16_t>(std::min(depth, max_node_depth));
   return n;
 }
 
@@ -161,7 +170,7 @@ Node* Writer::lower_literal(Node* n) {
   n->nocase = false;
   if (letters.empty()) return n;
   if (letters.size() > max_case_letters) {
-    diag_.warning(n->pos, "case-insensitive string " + quote(n->text) + " written as one literal; its other case forms are not kept");
+    diag_.warning(n->pos, "case-insensitive string " + quote(n->text.str()) + " written as one literal; its other case forms are not kept");
     return n;
   }
   std::vector<Node*> forms;
@@ -183,7 +192,12 @@ Node* Writer::lower_literal(Node* n) {
 Node* Writer::lower_repeat(Node* n, Node* x) {
   int lo = std::max(n->min, 0), hi = n->max;
   if (hi == 0) return nullptr;
-  if ((lo == 0 && hi < 0) || (lo == 1 && hi == 1)) return lo == 1 ? x : node(Kind::repeat, n->pos, {x});
+  if (lo == 1 && hi == 1) return x;
+  if (lo == 0 && hi < 0) {  // "{ x }", the common case: the node itself
+    n->items[0] = x;
+    n->min = 0;
+    return settle(n);
+  }
   int copies = hi < 0 ? lo : hi;
   if (copies > max_copies || std::uint64_t{x->size} * static_cast<std::uint64_t>(copies) > budget_) {
     diag_.warning(n->pos, "repetition of " + std::to_string(lo) + (hi < 0 ? " or more" : hi == lo ? "" : " to " + std::to_string(hi)) +
@@ -208,12 +222,39 @@ Node* Writer::lower_repeat(Node* n, Node* x) {
   return items.size() == 1 ? items[0] : node(Kind::sequence, n->pos, std::move(items));
 }
 
+// the references under n, in the order lower meets them
+void Writer::collect_refs(Node* n) {
+  if (n->kind == Kind::ref) refs_.push_back(n);
+  for (Node* i : n->items) collect_refs(i);
+}
+
+// Every reference of a rule's tree to its entry of the names, in the order lower would meet
+// them (so that new names are numbered as they come), with the memory asked for each a few
+// references ahead: a large grammar's table is far beyond the caches.
+void Writer::resolve_refs(Node* body) {
+  refs_.clear();
+  collect_refs(body);
+  constexpr std::size_t ahead = 8;  // slots asked for this far ahead, their names half as far
+  std::size_t n = refs_.size();
+  hashes_.resize(n);
+  for (std::size_t i = 0; i < n + ahead; ++i) {
+    if (i < n) {
+      hashes_[i] = Name_index::hash(refs_[i]->text);
+      index_.prefetch_slot(hashes_[i]);
+    }
+    if (i >= ahead / 2 && i - ahead / 2 < n) index_.prefetch_name(hashes_[i - ahead / 2]);
+    if (i >= ahead) {
+      Node* r = refs_[i - ahead];
+      r->min = native(r->text, r->pos, hashes_[i - ahead]);
+    }
+  }
+}
+
 // the native tree for n, or nullptr for the empty sequence
 Node* Writer::lower(Node* n) {
   switch (n->kind) {
-  case Kind::ref:
-    n->min = native(n->text, n->pos);  // each node is lowered once: in place
-    return n;
+  case Kind::ref: return n;  // its entry set by resolve_refs
+
   case Kind::literal: return lower_literal(n);
   case Kind::range:
     if (range_lo(n) == range_hi(n)) return g_.make(Kind::literal, n->pos, std::string(range_lo(n)));
@@ -223,7 +264,8 @@ Node* Writer::lower(Node* n) {
   case Kind::option: {
     Node* x = lower(n->items[0]);
     if (!x || x->kind == Kind::option || x->kind == Kind::repeat) return x;  // already optional
-    return node(Kind::option, n->pos, {x});
+    n->items[0] = x;  // the node itself: one node the less for every option
+    return settle(n);
   }
   case Kind::repeat: {
     Node* x = lower(n->items[0]);
@@ -244,7 +286,7 @@ Node* Writer::lower(Node* n) {
       }
     if (kept == 0) return nullptr;
     if (flat) {  // the common case: the node itself, without its empty items
-      std::erase(n->items, nullptr);
+      n->items.drop_nulls();
       return n->items.size() == 1 ? n->items[0] : settle(n);
     }
     std::vector<Node*> items;
@@ -257,17 +299,27 @@ Node* Writer::lower(Node* n) {
     return node(Kind::sequence, n->pos, std::move(items));
   }
   case Kind::choice: {
-    std::vector<Node*> items;
-    bool empty = false;
-    for (Node* i : n->items) {
-      Node* x = lower(i);
-      if (!x) empty = true;
-      else if (x->kind == Kind::choice) items.insert(items.end(), x->items.begin(), x->items.end());
-      else items.push_back(x);
+    bool empty = false, flat = true;
+    for (Node*& i : n->items) {
+      i = lower(i);
+      if (!i) empty = true;
+      else flat &= i->kind != Kind::choice;
     }
-    if (items.empty()) return nullptr;
-    Node* c = items.size() == 1 ? items[0] : node(Kind::choice, n->pos, std::move(items));
-    if (c->kind == Kind::choice) ++c->depth;  // parentheses, where it stands in a sequence
+    Node* c;
+    if (flat) {  // the common case: the node itself, without its empty alternatives
+      n->items.drop_nulls();
+      if (n->items.empty()) return nullptr;
+      c = n->items.size() == 1 ? n->items[0] : settle(n);
+    } else {
+      std::vector<Node*> items;
+      for (Node* x : n->items) {
+        if (!x) continue;
+        if (x->kind == Kind::choice) items.insert(items.end(), x->items.begin(), x->items.end());
+        else items.push_back(x);
+      }
+      c = items.size() == 1 ? items[0] : node(Kind::choice, n->pos, std::move(items));
+    }
+    if (c->kind == Kind::choice && c->depth < max_node_depth) ++c->depth;  // parentheses, where it stands in a sequence
     // an empty alternative makes the rest optional: "a | ε" is "[ a ]"
     if (empty && c->kind != Kind::option && c->kind != Kind::repeat) c = node(Kind::option, n->pos, {c});
     return c;
@@ -315,20 +367,31 @@ void Writer::print(const Node* n, bool in_sequence, std::string& out) {
   }
 }
 
-// "name = ... ;", the alternatives of a long rule one a line under the "="
-std::string Writer::rule_text(const std::string& name, const Node* body) {
-  std::vector<std::string> alts;
+// "name = ... ;", the alternatives of a long rule one a line under the "=". They are printed
+// one after the other into a buffer that every rule reuses, and laid out once their width is known.
+void Writer::append_rule(const std::string& name, const Node* body, std::string& out) {
+  alts_.clear();
+  alt_ends_.clear();
   if (body->kind == Kind::choice) {
-    for (const Node* a : body->items) print(a, false, alts.emplace_back());
+    for (const Node* a : body->items) {
+      print(a, false, alts_);
+      alt_ends_.push_back(alts_.size());
+    }
   } else {
-    print(body, false, alts.emplace_back());
+    print(body, false, alts_);
+    alt_ends_.push_back(alts_.size());
   }
-  std::size_t width = name.size() + 3;
-  for (const std::string& a : alts) width += a.size() + 3;
-  std::string out = name + " =";
+  std::size_t width = name.size() + 3 + alts_.size() + 3 * alt_ends_.size();
+  out += name;
+  out += " =";
   std::string gap = width > 100 ? "\n" + std::string(name.size() + 1, ' ') + "| " : " | ";
-  for (std::size_t i = 0; i < alts.size(); ++i) out += (i == 0 ? " " : gap) + alts[i];
-  return out + " ;\n";
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < alt_ends_.size(); ++i) {
+    out += i == 0 ? " " : gap;
+    out.append(alts_, from, alt_ends_[i] - from);
+    from = alt_ends_[i];
+  }
+  out += " ;\n";
 }
 
 // A rule with nothing on its right side: a comment there describes it ("newline = /* the
@@ -370,9 +433,15 @@ std::string Writer::run(const std::string& header) {
   std::stable_sort(g_.comments.begin(), g_.comments.end(),
                    [](const Comment& a, const Comment& b) { return a.pos < b.pos; });
   std::string body;
-  std::vector<int> rule_uses;
+  // the output is about as large as the input: reserved with some room, it is seldom copied
+  // to grow (pages are not touched before they are written)
+  body.reserve(src_.text().size() + src_.text().size() / 4 + 65536);
   for (Rule& r : g_.rules) {
-    Node* x = r.body ? lower(r.body) : nullptr;
+    Node* x = nullptr;
+    if (r.body) {
+      resolve_refs(r.body);
+      x = lower(r.body);
+    }
     if (!x) x = empty_body(r);
     body += "\n";
     emit_comments(r.start, body);
@@ -382,7 +451,7 @@ std::string Writer::run(const std::string& header) {
     while (r.end > 0 && next_comment_ < g_.comments.size() &&
            src_.line_of(g_.comments[next_comment_].pos) == src_.line_of(r.end - 1))
       emit_comments(g_.comments[next_comment_].pos + 1, body);
-    body += rule_text(r.name, x);
+    append_rule(r.name, x, body);
   }
   if (next_comment_ < g_.comments.size()) {
     body += "\n";
@@ -393,8 +462,9 @@ std::string Writer::run(const std::string& header) {
   for (int id : use_order_) {
     const Name& n = table_[static_cast<std::size_t>(id)];
     if (n.defined) continue;
-    std::string lit = quote("? " + leaf_text(n.source) + " ?");
-    diag_.warning(n.first_use, "`" + n.source + "' is used but not defined; added the placeholder rule " + n.native + " = " + lit + " ;");
+    std::string source(index_.name(static_cast<std::uint32_t>(id)));
+    std::string lit = quote("? " + leaf_text(source) + " ?");
+    diag_.warning(n.first_use, "`" + source + "' is used but not defined; added the placeholder rule " + n.native + " = " + lit + " ;");
     tail += "\n# placeholder: used but not defined\n" + n.native + " = " + lit + " ;\n";
   }
 
@@ -416,9 +486,14 @@ std::string Writer::run(const std::string& header) {
       diag_.warning(r.pos, "rule `" + r.name + "' is used by no other rule; it is an alternative of the added start rule `" + start + "'");
       c->items.push_back(ref_to(i));
     }
-    head += "\n# added: the first rule and every rule that no rule uses\n" + rule_text(start, c);
+    head += "\n# added: the first rule and every rule that no rule uses\n";
+    append_rule(start, c, head);
   }
-  return head + body + tail;
+  // in place: the body has room for it, and copying a large output into a fresh block would
+  // cost a page fault every 4 KB
+  body.insert(0, head);
+  body += tail;
+  return body;
 }
 
 }  // namespace
@@ -456,5 +531,6 @@ std::string quote(const std::string& s) {
 }
 
 std::string write_native(Grammar& g, const Source& src, Diagnostics& diag, const std::string& header) {
-  return Writer(g, src, diag).run(header);
+  // never freed, as the tree is not: its tables hold an entry for every name
+  return (new Writer(g, src, diag))->run(header);
 }
