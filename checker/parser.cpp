@@ -38,8 +38,9 @@ Expr_record placeholder_expr;
 Decl_record placeholder_decl;
 
 bool building() { return build_tree || record_positions; }
-// whether each rule's tree is given back once it has been handed to rule_hook
-bool tree_per_rule() { return rule_hook && !record_positions; }
+// whether each rule's tree is given back once it has been handed to rule_hook; set by
+// read_decls, read for every node
+bool tree_per_rule = false;
 // The parse without a tree is for a plain check: it keeps no symbol positions either, and
 // takes the lexer's plain step.
 bool checking_only() { return !building() && !keep_symbol_positions; }
@@ -59,7 +60,7 @@ Expr make_node(Expr_kind kind, const Src_pos& pos) {
       p->pos = pos;
       return p;
     }
-    Expr e = tree_per_rule() ? new_record<Expr_record, scratch_alloc>() : new_record<Expr_record>();
+    Expr e = tree_per_rule ? new_record<Expr_record, scratch_alloc>() : new_record<Expr_record>();
     e->kind = kind;
     return e;
   }
@@ -75,7 +76,7 @@ Expr new_list(Expr_kind kind, std::size_t first, const Src_pos& pos) {
   Expr e = make_node<true>(kind, pos);
   const Expr* items = pending.data() + first;
   auto n = static_cast<std::int32_t>(pending.size() - first);
-  e->set_items(tree_per_rule() ? array_of<Expr, scratch_alloc>(items, n) : array_of(items, n));
+  e->set_items(tree_per_rule ? array_of<Expr, scratch_alloc>(items, n) : array_of(items, n));
   pending.resize(first);
   return e;
 }
@@ -232,6 +233,7 @@ Decl read_decl() {
 void read_decls(String name) {
   keep_literal_texts = building() || sym_hook;  // only the tree and the companions keep them
   keep_symbol_positions = record_positions || sym_hook || comment_hook;
+  tree_per_rule = rule_hook && !record_positions;
   open_source(name);
   if (!keep_symbol_positions) let_col_lag();
   read_sym();
@@ -241,7 +243,7 @@ void read_decls(String name) {
     ++count;
     d->id->index = count;
     if (building()) array_append(&decls, d, at(decls_put));
-    if (tree_per_rule()) {
+    if (tree_per_rule) {
       rule_hook(d);
       d->expr = nullptr;
       scratch_release();

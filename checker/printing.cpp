@@ -297,31 +297,39 @@ const std::uint8_t* read_rule(Decl d, String_object* name) {
   *name = name_of(d);
   return d->code ? body_of(d->code) : compile(d->expr);
 }
-}  // namespace
 
-// Rule after rule, each visits its identifier and its name's text, which lies just before
-// the identifier (made by the same lookup) and anywhere in memory: the Decl of the rule 16
-// places on is asked for, and the name of the rule 8 places on, whose Decl has arrived.
-void prefetch_name(Array<Decl> list, std::int32_t i) {
-  std::int32_t n = array_count(list);
-  if (i + 16 < n) __builtin_prefetch(list->storage[i + 16]);
-  if (i + 8 >= n) return;
-  const char* id = reinterpret_cast<const char*>(list->storage[i + 8]->id);
-  __builtin_prefetch(id);
-  __builtin_prefetch(id - 32);
-}
-
+// The identifiers of the sorted rules lie anywhere in memory: while one is numbered, the
+// Decl of the rule 16 places on is asked for, and the identifier of the rule 8 places on,
+// whose Decl has arrived.
 void number_sorted(Array<Decl> list) {
-  for (std::int32_t i = 0; i < array_count(list); ++i) {
-    prefetch_name(list, i);
+  std::int32_t n = array_count(list);
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (i + 16 < n) __builtin_prefetch(list->storage[i + 16]);
+    if (i + 8 < n) __builtin_prefetch(list->storage[i + 8]->id);
     array_get(list, i, at(sort_get))->id->index = i + 1;
   }
 }
+
+// A print runs after the numbering, which the sort does in its own order; list in file order.
+void number_once(Array<Decl> list) {
+  if (!numbered && list) number_refs(list->storage, list->count);
+}
+
+// A rule's codes follow its Decl in the arena. Sorted, the rules of a large grammar are
+// read from all over it: the Decl and codes of the rule 16 places on are asked for while
+// this one is written.
+void prefetch_rule(Array<Decl> list, std::int32_t i) {
+  if (i + 16 >= array_count(list)) return;
+  const char* p = reinterpret_cast<const char*>(list->storage[i + 16]);
+  for (int k = 0; k < 512; k += 64) __builtin_prefetch(p + k);
+}
+}  // namespace
 
 // Names are pairwise distinct, so any correct sort gives the exchange sort's order.
 void sort_decls(Array<Decl> list) {
   std::int32_t n = array_count(list);
   if (n == 0) return;
+  std::vector<Decl> file_order(list->storage, list->storage + n);  // for the numbering of references
   if (n > 1) {
     array_get(list, n - 1, at(sort_get));  // the storage below is checked once, not per comparison
     // Each rule is sorted with the first sixteen bytes of its name as two numbers, zero
@@ -334,7 +342,6 @@ void sort_decls(Array<Decl> list) {
     std::vector<Keyed> keyed(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i) {
       Decl d = list->storage[i];
-      if (!d->code) prefetch_name(list, i);
       String_object object = name_of(d);
       String name(&object);
       std::uint64_t part[2] = {0, 0};
@@ -347,23 +354,10 @@ void sort_decls(Array<Decl> list) {
       if (a.low != b.low) return a.low < b.low;
       return compare(a.decl->id->name, b.decl->id->name) < 0;
     });
-    std::vector<Decl> file_order(list->storage, list->storage + n);
     for (std::int32_t i = 0; i < n; ++i) list->storage[i] = keyed[static_cast<std::size_t>(i)].decl;
-    number_sorted(list);
-    number_refs(file_order.data(), n);
-    return;
   }
   number_sorted(list);
-  number_refs(list->storage, n);
-}
-
-// A rule's codes follow its Decl in the arena. Sorted, the rules of a large grammar are
-// read from all over it: the Decl and codes of the rule 16 places on are asked for while
-// this one is written.
-void prefetch_rule(Array<Decl> list, std::int32_t i) {
-  if (i + 16 >= array_count(list)) return;
-  const char* p = reinterpret_cast<const char*>(list->storage[i + 16]);
-  for (int k = 0; k < 512; k += 64) __builtin_prefetch(p + k);
+  number_refs(file_order.data(), n);
 }
 
 void compile_rule(Decl d) {
@@ -379,7 +373,7 @@ void compile_rule(Decl d) {
 }
 
 void print_as_text(Array<Decl> list) {
-  if (!numbered && list) number_refs(list->storage, list->count);
+  number_once(list);
   for (std::int32_t i = 0; i < array_count(list); ++i) {
     if (opt_sort) prefetch_rule(list, i);
     Decl d = array_get(list, i, at(text_get));
@@ -394,7 +388,7 @@ void print_as_text(Array<Decl> list) {
 }
 
 void print_as_html(Array<Decl> list) {
-  if (!numbered && list) number_refs(list->storage, list->count);
+  number_once(list);
   for (std::int32_t i = 0; i < array_count(list); ++i) {
     if (opt_sort) prefetch_rule(list, i);
     Decl d = array_get(list, i, at(html_get));
